@@ -1,0 +1,62 @@
+#include "frmBusqueda.h"
+
+#include "util/busqueda.h"
+#include "util/estado.h"
+
+#include "plataforma/controles_qt.h"
+#include "plataforma/mensajes.h"
+#include "plataforma/puntero.h"
+
+#include <string>
+
+namespace {
+constexpr plataforma::Color verde = 0x00C000;
+constexpr plataforma::Color teal = 0x808000;
+} // namespace
+
+void FrmBusqueda::limpiarBusqueda()
+{
+    util::numCoincidencias = 0;
+    util::detenerBusqueda = util::falso;
+    txtResultados->setText(std::string());
+    txtArchivos->setText(std::string());
+}
+
+void FrmBusqueda::cmdBuscarClick()
+{
+    cmdDetener->setEnabled(true);
+    limpiarBusqueda();
+
+    if (txtDir->Text().empty() || txtVen->Text().empty() || txtDev->Text().empty()) {
+        plataforma::MsgBox("ingresa ruta de directorio válida, VEN y DEV del driver a buscar",
+            plataforma::vbExclamation, "D'ohhhh");
+        cmdDetener->setEnabled(false);
+        return;
+    }
+    if (!util::crearFso().FolderExists(txtDir->Text())) {
+        plataforma::MsgBox("la ruta ingresada no es válida. Directorio no existe",
+            plataforma::vbExclamation, "D'ohhh");
+        cmdDetener->setEnabled(false);
+        return;
+    }
+
+    cmdBuscar->setEnabled(false);
+    plataforma::fijarPunteroRaton(plataforma::vbHourglass);
+    lblEstado->setBackColor(verde);
+
+    const std::string ven = txtVen->Text();
+    const std::string dev = txtDev->Text();
+    const std::string subsys = txtsubsys->Text();
+    const std::string ruta = txtDir->Text();
+    const std::int16_t incluirSubdirs = chkSubdirs->Value() != 0 ? util::verdadero : util::falso;
+
+    auto frmBusqueda = vistaMotor();
+    util::buscarEnDirectorio(frmBusqueda, ven, dev, subsys, ruta, incluirSubdirs);
+
+    lblEstado->setBackColor(teal);
+    lblEstado->setCaption("Busqueda finalizada.\r\n" + std::to_string(util::numCoincidencias)
+        + " coincidencias encontradas");
+    plataforma::fijarPunteroRaton(plataforma::vbDefault);
+    cmdDetener->setEnabled(false);
+    cmdBuscar->setEnabled(true);
+}

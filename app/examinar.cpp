@@ -1,0 +1,3 @@
+#include "frmBusqueda.h"
+
+void FrmBusqueda::cmdExaminarClick() { }

@@ -1,0 +1,92 @@
+#pragma once
+
+// The controls of the window, over Qt Widgets. Only the window includes this; the engine
+// sees them through the interfaces of controles.h.
+
+#include "plataforma/controles.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <string>
+
+namespace plataforma {
+
+// A label with a fixed rectangle: the caption is plain text, laid out from the top,
+// wrapped, and cut where it does not fit. It paints its background.
+class EtiquetaQt : public QLabel, public Etiqueta
+{
+public:
+    EtiquetaQt(
+        const std::string &caption, QWidget *padre, Qt::Alignment horizontal = Qt::AlignLeft);
+
+    const std::string &Caption() const override { return caption_; }
+    void setCaption(const std::string &texto) override;
+    Color BackColor() const override;
+    void setBackColor(Color color) override;
+    Color ForeColor() const;
+    void setForeColor(Color color);
+
+private:
+    std::string caption_;
+};
+
+// A single-line text box the user types into; no length limit.
+class CajaTextoQt : public QLineEdit, public CajaTexto
+{
+public:
+    explicit CajaTextoQt(QWidget *padre);
+
+    const std::string &Text() const override;
+    void setText(const std::string &texto) override;
+    void agregar(std::string_view texto) override;
+
+private:
+    mutable std::string copia_;
+};
+
+// A multi-line box that only the program writes: the user can place the caret, move it
+// with the keyboard, select and copy, but not change the text. Long lines wrap; there are
+// no scroll bars. Text() gives back exactly what was written, CR LF included.
+class CajaResultadosQt : public QPlainTextEdit, public CajaTexto
+{
+public:
+    explicit CajaResultadosQt(QWidget *padre);
+
+    const std::string &Text() const override { return copia_; }
+    void setText(const std::string &texto) override;
+    void agregar(std::string_view texto) override;
+
+private:
+    std::string copia_;
+};
+
+// A command button that is never the default button.
+class BotonComando : public QPushButton
+{
+public:
+    BotonComando(const std::string &caption, QWidget *padre);
+};
+
+// A check box whose Value is 0 (unticked), 1 (ticked) or 2 (greyed). The user's clicks
+// only tick and untick it.
+class CasillaVerificacion : public QCheckBox
+{
+public:
+    CasillaVerificacion(const std::string &caption, QWidget *padre);
+
+    int Value() const;
+    void setValue(int valor);
+
+protected:
+    void nextCheckState() override;
+};
+
+// Colour words (0x00BBGGRR) to and from Qt's colours.
+QColor aQColor(Color color);
+Color deQColor(const QColor &color);
+
+} // namespace plataforma

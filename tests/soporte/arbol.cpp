@@ -1,0 +1,107 @@
+#include "soporte/arbol.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace prueba {
+
+Arbol::Arbol()
+    : raiz_(dir_.path().toStdString())
+{
+    if (!dir_.isValid())
+        ADD_FAILURE() << "no temporary folder";
+}
+
+Arbol::~Arbol()
+{
+    // A test may have taken permissions away; give them back so the tree can go.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(
+             raiz_, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink())
+            chmod(it->path().c_str(), 0755);
+    }
+    chmod(raiz_.c_str(), 0755);
+}
+
+std::string Arbol::ruta(const std::string &relativa) const
+{
+    return relativa.empty() ? raiz_ : raiz_ + "/" + relativa;
+}
+
+std::string Arbol::archivo(const std::string &relativa, const std::string &contenido)
+{
+    const auto completa = ruta(relativa);
+    fs::create_directories(fs::path(completa).parent_path());
+    std::ofstream f(completa, std::ios::binary);
+    f.write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
+    if (!f)
+        ADD_FAILURE() << "cannot write " << completa;
+    return completa;
+}
+
+std::string Arbol::bytes(
+    const std::string &relativa, std::initializer_list<unsigned char> contenido)
+{
+    return archivo(relativa, std::string(contenido.begin(), contenido.end()));
+}
+
+std::string Arbol::utf16(const std::string &relativa, const std::string &texto, bool bigEndian)
+{
+    std::string datos = bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+    for (const char c : texto) {
+        if (bigEndian) {
+            datos += '\0';
+            datos += c;
+        } else {
+            datos += c;
+            datos += '\0';
+        }
+    }
+    return archivo(relativa, datos);
+}
+
+std::string Arbol::carpeta(const std::string &relativa)
+{
+    const auto completa = ruta(relativa);
+    fs::create_directories(completa);
+    return completa;
+}
+
+std::string Arbol::enlace(const std::string &relativa, const std::string &destino)
+{
+    const auto completa = ruta(relativa);
+    fs::create_directories(fs::path(completa).parent_path());
+    if (symlink(destino.c_str(), completa.c_str()) != 0)
+        ADD_FAILURE() << "cannot link " << completa;
+    return completa;
+}
+
+std::string Arbol::fifo(const std::string &relativa)
+{
+    const auto completa = ruta(relativa);
+    fs::create_directories(fs::path(completa).parent_path());
+    if (mkfifo(completa.c_str(), 0644) != 0)
+        ADD_FAILURE() << "cannot make fifo " << completa;
+    return completa;
+}
+
+void Arbol::quitar(const std::string &relativa)
+{
+    fs::remove_all(ruta(relativa));
+}
+
+void Arbol::permisos(const std::string &relativa, unsigned modo)
+{
+    chmod(ruta(relativa).c_str(), modo);
+}
+
+} // namespace prueba

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "util/ventana.h"
+
+#include "plataforma/controles.h"
+#include "plataforma/fso.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace util {
+
+// A matching line longer than this is listed cut to this many bytes, followed by "…".
+constexpr std::size_t maxLineaMostrada = 4096;
+
+// Walks `ruta` depth first, scanning every folder's setup-information files ("inf", any
+// case) for the pattern built from `ven`, `dev` and `subsys`, and, when incluirSubdirs is
+// -1, every folder below it, announcing each subfolder in frmBusqueda.lblEstado just
+// before entering it. Raises enBusqueda while it runs; returns at once when
+// detenerBusqueda is raised at entry. Every error is dealt with inside (a message box, or
+// nothing for refused access); nothing reaches the caller.
+void buscarEnDirectorio(VentanaBusqueda &frmBusqueda, const std::string &ven,
+    const std::string &dev, const std::string &subsys, const std::string &ruta,
+    std::int16_t incluirSubdirs);
+
+// Writes `texto` into the label unless its caption already equals it but for case.
+void actualizarEstado(plataforma::Etiqueta &etiqueta, const std::string &texto);
+
+// Scans the own files of `carpeta` whose extension equals `extension` but for case, line
+// by line, and records the folder's first match: numCoincidencias grows by 1, the file's
+// name, ": " and the line go to txtResultados and its path to txtArchivos. Stores in
+// `carpeta` the folder its own lookup found. An error on one file is shown (but refused
+// access) and the scan goes on with the next file; an error listing the folder, or in
+// recording a match, ends the scan. Nothing reaches the caller.
+void buscarEnArchivos(VentanaBusqueda &frmBusqueda, plataforma::Folder &carpeta,
+    const std::string &extension, const std::string &patron);
+
+// Appends an entry to the results box: the first one is the whole text; every later one
+// adds CR LF, the entry and CR LF.
+void agregarResultado(plataforma::CajaTexto &caja, const std::string &texto);
+
+// Appends an entry to the box of file paths: entries joined by CR LF, none after the last.
+void agregarArchivo(plataforma::CajaTexto &caja, const std::string &valor);
+
+} // namespace util
