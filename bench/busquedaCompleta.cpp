@@ -1,0 +1,485 @@
+// The whole search, timed on one generated tree, warm cache, against the I/O floor, GNU grep
+// and ripgrep. Before anything is timed, and again on every timed run, quelvar's answer is
+// checked against the tree's manifest and its reading against the floor's, so that a fast
+// wrong answer cannot pass. Exits 1 when a check fails; timings are only reported.
+//
+//   quelvar_bench DESTINO [REPETICIONES]
+//
+// DESTINO is what quelvar_generar wrote: DESTINO/arbol and DESTINO/manifiesto.txt.
+
+#include "frmBusqueda.h"
+#include "manifiesto.h"
+#include "piso.h"
+
+#include "util/estado.h"
+
+#include "plataforma/controles_qt.h"
+#include "plataforma/entrada.h"
+#include "plataforma/fso.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+double segundosDesde(Reloj::time_point inicio)
+{
+    return std::chrono::duration<double>(Reloj::now() - inicio).count();
+}
+
+// What a correct search of the tree shows.
+struct Esperado
+{
+    std::string raiz; // absolute path of the tree, as the window is given it
+    std::string ven, dev, subsys;
+    int coincidencias = 0;
+    std::string resultados; // full text of txtResultados
+    std::string archivos; // full text of txtArchivos
+    std::string leyenda; // the final caption of lblEstado
+    std::uint64_t archivosInf = 0, bytesInf = 0;
+    int carpetasUtf16 = 0; // of the folders recorded, those whose file is UTF-16
+};
+
+std::vector<std::string> componentes(const std::string &ruta)
+{
+    std::vector<std::string> r;
+    std::stringstream s(ruta);
+    for (std::string parte; std::getline(s, parte, '/');)
+        r.push_back(parte);
+    return r;
+}
+
+// Depth first, each level in listing order: a folder comes before everything below it.
+bool antesEnRecorrido(const std::string &a, const std::string &b)
+{
+    const auto x = componentes(a), y = componentes(b);
+    return std::lexicographical_compare(
+        x.begin(), x.end(), y.begin(), y.end(), [](const std::string &p, const std::string &q) {
+            return plataforma::antesEnListado(p, q);
+        });
+}
+
+bool esUtf16(const std::string &ruta)
+{
+    std::ifstream f(ruta, std::ios::binary);
+    char marca[2] = {};
+    f.read(marca, 2);
+    return f.gcount() == 2 && marca[0] == '\xFF' && marca[1] == '\xFE';
+}
+
+Esperado esperadoDe(const std::string &destino)
+{
+    const auto m = bench::leerManifiesto(destino + "/manifiesto.txt");
+    Esperado e;
+    e.raiz = plataforma::rutaAbsoluta(destino + "/arbol");
+    e.ven = m.ven;
+    e.dev = m.dev;
+    e.subsys = m.subsys;
+    e.archivosInf = m.archivosInf;
+    e.bytesInf = m.bytesInf;
+
+    // Per folder, the planted file that comes first in the folder's listing is recorded.
+    std::map<std::string, bench::Siembra> porCarpeta;
+    for (auto &s : bench::siembras(m)) {
+        auto [it, nueva] = porCarpeta.try_emplace(s.carpeta, s);
+        if (!nueva && plataforma::antesEnListado(s.archivo, it->second.archivo))
+            it->second = s;
+    }
+    std::vector<bench::Siembra> orden;
+    for (auto &[carpeta, s] : porCarpeta)
+        orden.push_back(s);
+    std::sort(orden.begin(), orden.end(),
+        [](const auto &a, const auto &b) { return antesEnRecorrido(a.carpeta, b.carpeta); });
+    for (const auto &s : orden) {
+        const std::string entrada = s.archivo + ": " + s.linea;
+        const std::string ruta = e.raiz + "/" + s.carpeta + "/" + s.archivo;
+        e.resultados += e.resultados.empty() ? entrada : "\r\n" + entrada + "\r\n";
+        e.archivos += e.archivos.empty() ? ruta : "\r\n" + ruta;
+        e.carpetasUtf16 += esUtf16(ruta) ? 1 : 0;
+        ++e.coincidencias;
+    }
+    e.leyenda = "Busqueda finalizada.\r\n" + std::to_string(e.coincidencias)
+        + " coincidencias encontradas";
+    return e;
+}
+
+// A value of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
+long estadoKiB(const char *clave)
+{
+    std::ifstream f("/proc/self/status");
+    const std::string buscada = std::string(clave) + ":";
+    for (std::string linea; std::getline(f, linea);) {
+        if (linea.rfind(buscada, 0) == 0)
+            return std::strtol(linea.c_str() + buscada.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+// Lets VmHWM measure from now on (Linux 4.0 and later).
+bool reiniciarPico()
+{
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+    f.flush();
+    return static_cast<bool>(f);
+}
+
+struct Busqueda
+{
+    double segundos = 0;
+    std::uint64_t archivos = 0, bytes = 0; // as ArchivoTexto counted them
+    long rssInactiva = -1, picoKiB = -1;
+    std::vector<std::string> fallos;
+};
+
+void comparar(std::vector<std::string> &fallos, const std::string &que, const std::string &visto,
+    const std::string &esperado)
+{
+    if (visto == esperado)
+        return;
+    std::size_t i = 0;
+    while (i < visto.size() && i < esperado.size() && visto[i] == esperado[i])
+        ++i;
+    const auto trozo = [i](const std::string &s) {
+        const auto desde = i > 40 ? i - 40 : 0;
+        return "\"" + s.substr(desde, 120) + "\"";
+    };
+    fallos.push_back(que + " difiere desde el byte " + std::to_string(i) + " (de "
+        + std::to_string(visto.size()) + ", se esperaban " + std::to_string(esperado.size())
+        + "):\n    visto:    " + trozo(visto) + "\n    esperado: " + trozo(esperado));
+}
+
+std::string comoSeMuestra(const std::string &texto)
+{
+    std::string r;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (texto[i] == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n')
+            continue;
+        r += texto[i];
+    }
+    return r;
+}
+
+// One search through the window, as a user starts it: fields filled, the button clicked.
+Busqueda buscar(FrmBusqueda &ventana, const Esperado &e)
+{
+    Busqueda b;
+    ventana.txtDir->setText(e.raiz);
+    ventana.txtVen->setText(e.ven);
+    ventana.txtDev->setText(e.dev);
+    ventana.txtsubsys->setText(e.subsys);
+    ventana.chkSubdirs->setValue(1);
+    QApplication::processEvents();
+
+    const auto antes = plataforma::ArchivoTexto::contadores();
+    b.rssInactiva = estadoKiB("VmRSS");
+    const bool pico = reiniciarPico();
+    const auto inicio = Reloj::now();
+    QTest::mouseClick(ventana.cmdBuscar, Qt::LeftButton);
+    // The search runs inside the click; the caption is final when the click returns.
+    b.segundos = segundosDesde(inicio);
+    b.picoKiB = pico ? estadoKiB("VmHWM") : -1;
+    const auto despues = plataforma::ArchivoTexto::contadores();
+    b.archivos = despues.archivosAbiertos - antes.archivosAbiertos;
+    b.bytes = despues.bytesLeidos - antes.bytesLeidos;
+
+    comparar(b.fallos, "la leyenda de lblEstado", ventana.lblEstado->Caption(), e.leyenda);
+    if (util::numCoincidencias != e.coincidencias) {
+        b.fallos.push_back("numCoincidencias es " + std::to_string(util::numCoincidencias)
+            + ", se esperaban " + std::to_string(e.coincidencias));
+    }
+    comparar(b.fallos, "el texto de txtResultados", ventana.txtResultados->Text(), e.resultados);
+    comparar(b.fallos, "el texto de txtArchivos", ventana.txtArchivos->Text(), e.archivos);
+    comparar(b.fallos, "lo que muestra txtResultados",
+        ventana.txtResultados->toPlainText().toStdString(), comoSeMuestra(e.resultados));
+    comparar(b.fallos, "lo que muestra txtArchivos",
+        ventana.txtArchivos->toPlainText().toStdString(), comoSeMuestra(e.archivos));
+    if (b.archivos != e.archivosInf || b.bytes != e.bytesInf) {
+        b.fallos.push_back("quelvar abrió " + std::to_string(b.archivos) + " archivos inf y leyó "
+            + std::to_string(b.bytes) + " bytes; el árbol tiene " + std::to_string(e.archivosInf)
+            + " y " + std::to_string(e.bytesInf));
+    }
+    return b;
+}
+
+struct Comando
+{
+    std::string nombre;
+    std::vector<std::string> argumentos;
+    bool localeC = false;
+};
+
+struct Proceso
+{
+    double segundos = 0;
+    int estado = -1; // exit status, or -1 when it did not start or was killed
+    long picoKiB = -1;
+};
+
+// Runs a program with its standard output in `salida` (a regular file: grep stops at once
+// when it writes to /dev/null) and times it from start to exit.
+Proceso correr(const Comando &c, const std::string &salida)
+{
+    std::vector<std::string> entorno;
+    for (char **v = environ; *v != nullptr; ++v) {
+        if (!c.localeC || std::strncmp(*v, "LC_ALL=", 7) != 0)
+            entorno.emplace_back(*v);
+    }
+    if (c.localeC)
+        entorno.emplace_back("LC_ALL=C");
+    std::vector<char *> argv, envp;
+    for (const auto &a : c.argumentos)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto &v : entorno)
+        envp.push_back(const_cast<char *>(v.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_addopen(
+        &acciones, STDOUT_FILENO, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    Proceso p;
+    pid_t pid = 0;
+    const auto inicio = Reloj::now();
+    const int error = posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&acciones);
+    if (error != 0)
+        return p;
+    int estado = 0;
+    rusage uso {};
+    while (wait4(pid, &estado, 0, &uso) < 0 && errno == EINTR) { }
+    p.segundos = segundosDesde(inicio);
+    p.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+    p.picoKiB = uso.ru_maxrss;
+    return p;
+}
+
+double mediana(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const auto n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void informarFallos(const std::vector<std::string> &fallos)
+{
+    for (const auto &f : fallos)
+        std::cerr << "FALLO: " << f << '\n';
+}
+
+// Sums the counts of a "-c" output: lines "path:count", or just "count".
+std::uint64_t sumaDeCuentas(const std::string &ruta, std::uint64_t &lineas)
+{
+    std::ifstream f(ruta);
+    std::uint64_t suma = 0;
+    lineas = 0;
+    for (std::string l; std::getline(f, l);) {
+        ++lineas;
+        const auto dos = l.rfind(':');
+        suma += std::strtoull(l.c_str() + (dos == std::string::npos ? 0 : dos + 1), nullptr, 10);
+    }
+    return suma;
+}
+
+// The child that is timed from start to exit: the program's own start, one search, the end.
+int procesoEntero(int &argc, char **argv, const std::string &destino)
+{
+    QApplication aplicacion(argc, argv);
+    const Esperado e = esperadoDe(destino);
+    FrmBusqueda frmBusqueda;
+    frmBusqueda.show();
+    const Busqueda b = buscar(frmBusqueda, e);
+    informarFallos(b.fallos);
+    return b.fallos.empty() ? 0 : 1;
+}
+
+std::string fila(
+    const std::string &nombre, const std::vector<double> &tiempos, double piso, double mib)
+{
+    char linea[256];
+    const double m = mediana(tiempos);
+    const auto [menor, mayor] = std::minmax_element(tiempos.begin(), tiempos.end());
+    std::snprintf(linea, sizeof linea, "| %-34s | %8.3f | %8.3f | %8.3f | %7.0f | %6.2f |",
+        nombre.c_str(), m, *menor, *mayor, m > 0 ? mib / m : 0.0, piso > 0 ? m / piso : 0.0);
+    return linea;
+}
+
+std::string meta(bool cumple)
+{
+    return cumple ? "cumple" : "NO CUMPLE";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Offscreen whatever the session: the window is driven, not looked at.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (argc == 3 && std::strcmp(argv[1], "--proceso") == 0)
+        return procesoEntero(argc, argv, argv[2]);
+    if (argc < 2 || argc > 3) {
+        std::cerr << "uso: " << argv[0] << " DESTINO [REPETICIONES]\n";
+        return 2;
+    }
+    const std::string destino = argv[1];
+    const int repeticiones = argc == 3 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    QApplication aplicacion(argc, argv);
+    Esperado e;
+    try {
+        e = esperadoDe(destino);
+    } catch (const std::exception &error) {
+        std::cerr << "error: " << error.what() << '\n';
+        return 2;
+    }
+    const double mib = static_cast<double>(e.bytesInf) / (1024.0 * 1024.0);
+    std::cout << "Árbol " << e.raiz << ": " << e.archivosInf << " archivos inf, " << mib
+              << " MiB de texto inf; " << e.coincidencias << " carpetas con el ID ("
+              << e.carpetasUtf16 << " en archivos UTF-16).\n";
+
+    // The floor, twice: the first read warms the cache. It must read what the tree holds.
+    bench::Piso piso;
+    for (int i = 0; i < 2; ++i)
+        piso = bench::recorrerPiso(e.raiz);
+    if (piso.archivos != e.archivosInf || piso.bytes != e.bytesInf) {
+        std::cerr << "FALLO: el piso leyó " << piso.archivos << " archivos y " << piso.bytes
+                  << " bytes; el manifiesto dice " << e.archivosInf << " y " << e.bytesInf << '\n';
+        return 1;
+    }
+
+    FrmBusqueda frmBusqueda;
+    frmBusqueda.show();
+    QApplication::processEvents();
+
+    // The check before any timing.
+    const Busqueda prueba = buscar(frmBusqueda, e);
+    if (!prueba.fallos.empty() || prueba.archivos != piso.archivos || prueba.bytes != piso.bytes) {
+        informarFallos(prueba.fallos);
+        std::cerr << "FALLO: la búsqueda no dio lo que el árbol implica; no se mide nada.\n";
+        return 1;
+    }
+    std::cout << "Comprobado: " << e.coincidencias << " coincidencias, las dos cajas exactas, "
+              << prueba.archivos << " archivos inf abiertos y " << prueba.bytes
+              << " bytes leídos, como el piso.\n";
+
+    const std::string prefijo = "/tmp/quelvar-bench-" + std::to_string(getpid()) + "-";
+    const std::string patron = "VEN_" + e.ven + "&DEV_" + e.dev + "&SUBSYS_" + e.subsys;
+    const std::vector<Comando> pares = {
+        {"grep -r -i -F -c (LC_ALL=C)",
+            {"grep", "-r", "-i", "-F", "-c", "--include=*.[iI][nN][fF]", patron, e.raiz}, true},
+        {"rg -j1 -i -F -c",
+            {"rg", "-j1", "-i", "-F", "-c", "-g", "*.[iI][nN][fF]", patron, e.raiz}},
+        {"rg -i -F -c (todos los hilos)",
+            {"rg", "-i", "-F", "-c", "-g", "*.[iI][nN][fF]", patron, e.raiz}},
+    };
+    char propio[4096] = {};
+    const ssize_t largo = readlink("/proc/self/exe", propio, sizeof propio - 1);
+    const Comando proceso {"quelvar (proceso entero)",
+        {largo > 0 ? std::string(propio, static_cast<std::size_t>(largo)) : std::string(argv[0]),
+            "--proceso", destino}};
+
+    std::vector<double> tPiso, tQuelvar, tProceso;
+    std::vector<std::vector<double>> tPares(pares.size());
+    std::vector<bool> parFallido(pares.size(), false);
+    long picoBusqueda = prueba.picoKiB - prueba.rssInactiva;
+    const long rssInactiva = prueba.rssInactiva;
+    long picoProceso = 0;
+    std::vector<std::string> fallos;
+    for (int r = 0; r < repeticiones; ++r) {
+        auto inicio = Reloj::now();
+        const auto p = bench::recorrerPiso(e.raiz);
+        tPiso.push_back(segundosDesde(inicio));
+        if (p.archivos != piso.archivos || p.bytes != piso.bytes)
+            fallos.push_back("el piso leyó otra cosa en la repetición " + std::to_string(r));
+
+        const Busqueda b = buscar(frmBusqueda, e);
+        tQuelvar.push_back(b.segundos);
+        fallos.insert(fallos.end(), b.fallos.begin(), b.fallos.end());
+        if (b.picoKiB >= 0)
+            picoBusqueda = std::max(picoBusqueda, b.picoKiB - b.rssInactiva);
+
+        const auto q = correr(proceso, prefijo + "proceso.txt");
+        tProceso.push_back(q.segundos);
+        picoProceso = std::max(picoProceso, q.picoKiB);
+        if (q.estado != 0)
+            fallos.push_back("el proceso entero terminó con " + std::to_string(q.estado));
+
+        for (std::size_t i = 0; i < pares.size(); ++i) {
+            const auto c = correr(pares[i], prefijo + std::to_string(i) + ".txt");
+            // grep and rg exit 0 on matches, 1 on none; anything else is a failure.
+            if (c.estado != 0 && c.estado != 1)
+                parFallido[i] = true;
+            tPares[i].push_back(c.segundos);
+        }
+    }
+
+    std::cout << "\nMedianas de " << repeticiones
+              << " repeticiones, caché caliente (segundos; MiB/s de texto inf):\n\n";
+    std::cout << "| programa                           |  mediana |   mínimo |   máximo |   MiB/s "
+                 "| × piso |\n"
+              << "|------------------------------------|---------:|---------:|---------:|--------:|"
+                 "-------:|\n";
+    const double mPiso = mediana(tPiso);
+    std::cout << fila("piso (abrir y leer cada inf)", tPiso, mPiso, mib) << '\n';
+    std::cout << fila("quelvar (clic a leyenda final)", tQuelvar, mPiso, mib) << '\n';
+    std::cout << fila(proceso.nombre, tProceso, mPiso, mib) << '\n';
+    for (std::size_t i = 0; i < pares.size(); ++i) {
+        std::uint64_t lineas = 0;
+        const auto suma = sumaDeCuentas(prefijo + std::to_string(i) + ".txt", lineas);
+        std::string nombre = pares[i].nombre;
+        if (parFallido[i])
+            nombre += " (FALLÓ)";
+        std::cout << fila(nombre, tPares[i], mPiso, mib) << "  " << suma << " líneas coinciden en "
+                  << lineas << " líneas de salida\n";
+        std::remove((prefijo + std::to_string(i) + ".txt").c_str());
+    }
+    std::remove((prefijo + "proceso.txt").c_str());
+
+    const double q = mediana(tQuelvar);
+    const double grep = mediana(tPares[0]), rgj1 = mediana(tPares[1]), rg = mediana(tPares[2]);
+    std::cout << "\nquelvar / piso " << q / mPiso << "; quelvar / grep " << q / grep
+              << "; quelvar / rg -j1 " << q / rgj1 << "; quelvar / rg " << q / rg << '\n';
+    std::cout << "Memoria: ventana inactiva " << rssInactiva / 1024.0
+              << " MiB; pico durante la búsqueda +" << picoBusqueda / 1024.0
+              << " MiB sobre ella; proceso entero, pico " << picoProceso / 1024.0 << " MiB\n";
+    std::cout << "Metas: quelvar <= 1,5 x piso: " << meta(q <= 1.5 * mPiso)
+              << "; más rápido que rg -j1: " << meta(q < rgj1)
+              << "; <= 0,6 x grep: " << meta(q <= 0.6 * grep)
+              << "; pico <= 32 MiB sobre la ventana inactiva: " << meta(picoBusqueda <= 32 * 1024)
+              << '\n';
+
+    if (!fallos.empty()) {
+        informarFallos(fallos);
+        return 1;
+    }
+    return 0;
+}
