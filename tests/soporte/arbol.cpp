@@ -30,6 +30,8 @@ Arbol::~Arbol()
             chmod(it->path().c_str(), 0755);
     }
     chmod(raiz_.c_str(), 0755);
+    // QTemporaryDir cannot remove a name that is not valid UTF-8; this can.
+    fs::remove_all(raiz_, ec);
 }
 
 std::string Arbol::ruta(const std::string &relativa) const
