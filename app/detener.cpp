@@ -23,7 +23,9 @@ void FrmBusqueda::cmdDetenerClick()
     util::detenerBusqueda = util::verdadero;
     cmdBuscar->setEnabled(false);
     cmdDetener->setEnabled(false);
-    controlBoton->start();
+    // Enabling a running timer leaves its beat as it is.
+    if (!controlBoton->isActive())
+        controlBoton->start();
 }
 
 void FrmBusqueda::controlBotonTimer()
