@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // Positions and sizes come in twips: 15 to a pixel at 96 dots per inch.
@@ -24,7 +26,7 @@ Control *colocar(Control *control, int left, int top, int width, int height)
 
 QGroupBox *marco(const char *caption, QWidget *padre)
 {
-    return new QGroupBox(QString::fromUtf8(caption), padre);
+    return new plataforma::MarcoQt(caption, padre);
 }
 
 } // namespace
@@ -75,8 +77,8 @@ FrmBusqueda::FrmBusqueda(QWidget *padre)
     lblEstado->setBackColor(0x808000);
     lblEstado->setForeColor(0xFFFFFF);
 
-    Label3 = colocar(new EtiquetaQt("Version 1.0 beta  -  Sept 2012  -  quelvar@example.org", this,
-                         Qt::AlignHCenter),
+    Label3 = colocar(new EtiquetaQt("Version 1.0 beta  -  Sept 2012  -  contacto@quelvar.example",
+                         this, Qt::AlignHCenter),
         120, 4320, 5655, 255);
     QFont pie(QStringLiteral("Arial"));
     pie.setPointSizeF(8.25);
@@ -110,6 +112,16 @@ FrmBusqueda::FrmBusqueda(QWidget *padre)
     setTabOrder(txtResultados, txtArchivos);
     setTabOrder(txtArchivos, cmdExaminar);
     txtDir->setFocus();
+
+    // A screen reader names each box after the label beside it, and each button and the
+    // check box after its caption.
+    const std::pair<QWidget *, const char *> nombres[]
+        = {{txtDir, "Ruta:"}, {txtVen, "VEN ID:"}, {txtDev, "DEV ID:"}, {txtsubsys, "Subsys ID"},
+            {txtrev, "REV:"}, {txtResultados, "Coincidencias:"}, {txtArchivos, "Archivos:"},
+            {cmdExaminar, "Examinar..."}, {cmdDetener, "Detener"}, {cmdBuscar, "Comenzar busqueda"},
+            {chkSubdirs, "Incluir subdirectorios"}};
+    for (const auto &[control, nombre] : nombres)
+        control->setAccessibleName(QString::fromUtf8(nombre));
 
     connect(cmdBuscar, &QPushButton::clicked, this, &FrmBusqueda::cmdBuscarClick);
     connect(cmdDetener, &QPushButton::clicked, this, &FrmBusqueda::cmdDetenerClick);

@@ -2,7 +2,9 @@
 
 #include "texto_qt.h"
 
+#include <QPainter>
 #include <QTextCursor>
+#include <QTextOption>
 
 #include <limits>
 
@@ -34,6 +36,18 @@ void EtiquetaQt::setCaption(const std::string &texto)
 {
     caption_ = texto;
     QLabel::setText(aQString(texto));
+}
+
+void EtiquetaQt::paintEvent(QPaintEvent * /*evento*/)
+{
+    // QLabel leaves a word wider than the label running off its edge; here it wraps, so a
+    // long path in the status label stays readable. The background is already filled.
+    QPainter pintor(this);
+    pintor.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    QTextOption opcion(alignment());
+    opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    pintor.drawText(QRectF(contentsRect()), text(), opcion);
 }
 
 Color EtiquetaQt::BackColor() const
@@ -106,6 +120,32 @@ void CajaResultadosQt::agregar(std::string_view texto)
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(aQString(texto));
+}
+
+MarcoQt::MarcoQt(const std::string &caption, QWidget *padre)
+    : QGroupBox(aQString(caption), padre)
+{ }
+
+void MarcoQt::paintEvent(QPaintEvent * /*evento*/)
+{
+    QPainter pintor(this);
+    const QFontMetrics medidas(font());
+    const int arriba = medidas.height() / 2;
+    const QRect marco = rect().adjusted(0, arriba, -2, -2);
+    // Etched: a dark line with a light one just below and to the right of it.
+    pintor.setPen(palette().color(QPalette::Light));
+    pintor.drawRect(marco.translated(1, 1));
+    pintor.setPen(palette().color(QPalette::Mid));
+    pintor.drawRect(marco);
+    const QString caption = title();
+    if (caption.isEmpty())
+        return;
+    const int margen = 8;
+    QRect zona(margen, 0, medidas.horizontalAdvance(caption) + 4, medidas.height());
+    pintor.fillRect(zona, palette().color(QPalette::Window));
+    pintor.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    pintor.drawText(zona.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, caption);
 }
 
 BotonComando::BotonComando(const std::string &caption, QWidget *padre)

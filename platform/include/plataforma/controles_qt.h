@@ -6,6 +6,7 @@
 #include "plataforma/controles.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,7 +17,8 @@
 namespace plataforma {
 
 // A label with a fixed rectangle: the caption is plain text, laid out from the top,
-// wrapped, and cut where it does not fit. It paints its background.
+// wrapped at word breaks (a word wider than the label is broken where it must be), and cut
+// where it does not fit. It paints its background; disabled, its text is greyed.
 class EtiquetaQt : public QLabel, public Etiqueta
 {
 public:
@@ -30,11 +32,14 @@ public:
     Color ForeColor() const;
     void setForeColor(Color color);
 
+protected:
+    void paintEvent(QPaintEvent *evento) override;
+
 private:
     std::string caption_;
 };
 
-// A single-line text box the user types into; no length limit.
+// A single-line text box the user types into; no length limit (Qt's own stops at 32767).
 class CajaTextoQt : public QLineEdit, public CajaTexto
 {
 public:
@@ -62,6 +67,17 @@ public:
 
 private:
     std::string copia_;
+};
+
+// A frame with a caption: an etched line round it, the caption set into its top edge, and
+// its inside in the window's own colour (so the labels in it do not stand out).
+class MarcoQt : public QGroupBox
+{
+public:
+    MarcoQt(const std::string &caption, QWidget *padre);
+
+protected:
+    void paintEvent(QPaintEvent *evento) override;
 };
 
 // A command button that is never the default button.
