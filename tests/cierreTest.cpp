@@ -145,7 +145,7 @@ Salida ejecutarCierre(const QStringList &argumentos)
     proceso.setProcessEnvironment(entorno);
     proceso.start(QStringLiteral(QUELVAR_CIERRE), argumentos);
     Salida salida;
-    salida.termino = proceso.waitForFinished(120000);
+    salida.termino = proceso.waitForFinished(60000);
     if (!salida.termino) {
         proceso.kill();
         proceso.waitForFinished();

@@ -2,6 +2,7 @@
 #include "soporte/presentador.h"
 #include "soporte/ventanaPrueba.h"
 
+#include "arranque.h"
 #include "frmBusqueda.h"
 #include "util/estado.h"
 
@@ -162,6 +163,23 @@ TEST_F(Examinar, ElDialogoMuestraLaInstruccionYSoloCarpetas)
     EXPECT_EQ(instruccion, "Seleccionar carpeta");
     EXPECT_EQ(filas, 2);
     EXPECT_FALSE(okSinSeleccion);
+}
+
+// With the program's start-up, the dialog's own buttons speak Spanish.
+TEST_F(Examinar, LosBotonesDelDialogoEnCastellano)
+{
+    ASSERT_TRUE(prepararAplicacion(*qApp));
+    QString aceptar;
+    QString cancelar;
+
+    examinar([&](plataforma::DialogoCarpetas &d) {
+        aceptar = d.botones()->button(QDialogButtonBox::Ok)->text().remove(QLatin1Char('&'));
+        cancelar = d.botones()->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&'));
+        Examinar::cancelar(d);
+    });
+
+    EXPECT_EQ(aceptar, QStringLiteral("Aceptar"));
+    EXPECT_EQ(cancelar, QStringLiteral("Cancelar"));
 }
 
 // Browse clicked from the engine's pump: the walk pauses while the dialog is open, then

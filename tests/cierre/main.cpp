@@ -4,6 +4,7 @@
 // .inf file of the walk is being read. What happened is written to standard output, one
 // "name=value" a line, once the event loop has returned.
 
+#include "arranque.h"
 #include "frmBusqueda.h"
 #include "util/estado.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication aplicacion(argc, argv);
+    prepararAplicacion(aplicacion);
     // Every pump hands over, so the close lands at the engine's very next pump.
     plataforma::BombaEventos::fijarAjustesPorDefecto({1, std::chrono::nanoseconds(0)});
     const std::string modo = argc > 1 ? argv[1] : "";
@@ -48,7 +50,7 @@ int main(int argc, char *argv[])
     Contador contador;
     plataforma::SustitucionPresentador sustitucion(contador);
     FrmBusqueda frm;
-    frm.show();
+    mostrarVentana(frm);
 
     bool cerrada = false;
     bool visibleTrasCierre = true;
@@ -66,7 +68,13 @@ int main(int argc, char *argv[])
         frm.txtDir->setText(argv[2]);
         frm.txtVen->setText("8086");
         frm.txtDev->setText("1234");
-        QTimer::singleShot(0, frm.cmdBuscar, [&] { frm.cmdBuscar->click(); });
+        QTimer::singleShot(0, frm.cmdBuscar, [&] {
+            frm.cmdBuscar->click();
+            // A search that ended before the moment to close it still ends the program, so
+            // that what happened is reported instead of waited for.
+            if (!cerrada)
+                frm.close();
+        });
         sondeo.setInterval(0);
         QObject::connect(&sondeo, &QTimer::timeout, [&] {
             const auto abiertos = plataforma::ArchivoTexto::contadores().archivosAbiertos;
