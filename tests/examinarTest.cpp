@@ -165,6 +165,32 @@ TEST_F(Examinar, ElDialogoMuestraLaInstruccionYSoloCarpetas)
     EXPECT_FALSE(okSinSeleccion);
 }
 
+// The folder selected through the dialog's message is brought into view while the tree
+// is still being listed around it.
+TEST_F(Examinar, LaCarpetaSeleccionadaQuedaALaVista)
+{
+    for (int i = 0; i < 60; ++i)
+        arbol.carpeta("muchas/c" + std::to_string(100 + i));
+    const auto ultima = arbol.ruta("muchas/c159");
+    bool aLaVista = false;
+
+    examinar([&](plataforma::DialogoCarpetas &d) {
+        d.seleccionar(ultima);
+        ASSERT_EQ(d.seleccionada(), ultima);
+        aLaVista = QTest::qWaitFor(
+            [&] {
+                const auto indice = d.indiceSeleccionado();
+                const auto rect = d.arbol()->visualRect(indice);
+                return d.modelo()->rowCount(indice.parent()) == 60 && !rect.isEmpty()
+                    && d.arbol()->viewport()->rect().contains(rect);
+            },
+            10000);
+        cancelar(d);
+    });
+
+    EXPECT_TRUE(aLaVista);
+}
+
 // With the program's start-up, the dialog's own buttons speak Spanish.
 TEST_F(Examinar, LosBotonesDelDialogoEnCastellano)
 {

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -99,6 +100,12 @@ DialogoCarpetas::DialogoCarpetas(QWidget *propietario, const BROWSEINFO &solicit
     connect(botones_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(arbol_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this] { seleccionCambiada(); });
+    // The tree fills in by itself, rows coming and being sorted: the folder selected through
+    // seleccionar is kept in view until the user scrolls or selects.
+    connect(modelo_, &QAbstractItemModel::rowsInserted, this, [this] { mostrarSeleccion(); });
+    connect(modelo_, &QAbstractItemModel::layoutChanged, this, [this] { mostrarSeleccion(); });
+    connect(arbol_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+        [this] { rutaPorMostrar_.clear(); });
     seleccionCambiada();
     arbol_->setFocus();
 }
@@ -115,6 +122,10 @@ void DialogoCarpetas::seleccionar(const std::string &ruta)
         indice, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     arbol_->expand(indice);
     arbol_->scrollTo(indice);
+    // The folders above it are still being listed; it is brought into view again as they
+    // come in.
+    rutaPorMostrar_ = rutaQt;
+    QTimer::singleShot(0, this, [this] { mostrarSeleccion(); });
 }
 
 QModelIndex DialogoCarpetas::indiceSeleccionado() const
@@ -132,8 +143,19 @@ std::string DialogoCarpetas::seleccionada() const
     return deRutaQt(modelo_->filePath(indice));
 }
 
+void DialogoCarpetas::mostrarSeleccion()
+{
+    if (rutaPorMostrar_.isEmpty())
+        return;
+    const QModelIndex indice = indiceSeleccionado();
+    if (indice.isValid())
+        arbol_->scrollTo(indice);
+}
+
 void DialogoCarpetas::seleccionCambiada()
 {
+    // Whoever changed the selection now, the folder asked for is no longer to be followed.
+    rutaPorMostrar_.clear();
     botones_->button(QDialogButtonBox::Ok)->setEnabled(indiceSeleccionado().isValid());
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QModelIndex>
+#include <QString>
 
 #include <functional>
 #include <string>
@@ -48,12 +49,15 @@ public:
 
 private:
     void seleccionCambiada();
+    // Scrolls to the selected folder while the one asked for by seleccionar is followed.
+    void mostrarSeleccion();
 
     BROWSEINFO solicitud_;
     QLabel *instruccion_;
     QFileSystemModel *modelo_;
     QTreeView *arbol_;
     QDialogButtonBox *botones_;
+    QString rutaPorMostrar_;
 };
 
 // While it lives, every folder dialog, once open, is handed to `alMostrar` (from the
