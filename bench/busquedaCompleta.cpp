@@ -166,7 +166,10 @@ void comparar(std::vector<std::string> &fallos, const std::string &que, const st
         ++i;
     const auto trozo = [i](const std::string &s) {
         const auto desde = i > 40 ? i - 40 : 0;
-        return "\"" + s.substr(desde, 120) + "\"";
+        std::string r(1, '"');
+        r.append(s, desde, 120);
+        r += '"';
+        return r;
     };
     fallos.push_back(que + " difiere desde el byte " + std::to_string(i) + " (de "
         + std::to_string(visto.size()) + ", se esperaban " + std::to_string(esperado.size())

@@ -54,27 +54,6 @@ bool esBajo(std::uint32_t u) noexcept
 
 } // namespace
 
-std::size_t buscarFinDeLinea(const char *desde, const char *hasta) noexcept
-{
-    const char *p = desde;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (hasta - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (m != 0)
-            return static_cast<std::size_t>(p - desde) + static_cast<unsigned>(__builtin_ctz(m));
-        p += 16;
-    }
-#endif
-    for (; p < hasta; ++p) {
-        if (*p == '\r' || *p == '\n')
-            return static_cast<std::size_t>(p - desde);
-    }
-    return static_cast<std::size_t>(hasta - desde);
-}
-
 ArchivoTexto::ArchivoTexto(const std::string &ruta)
 {
     fd_ = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -135,6 +114,7 @@ bool ArchivoTexto::rellenar()
     if (agotado_)
         return false;
     if (inicio_ > 0) {
+        desplazamiento_ += inicio_;
         std::memmove(buffer_.get(), buffer_.get() + inicio_, fin_ - inicio_);
         fin_ -= inicio_;
         inicio_ = 0;
@@ -156,12 +136,25 @@ bool ArchivoTexto::rellenar()
     }
 }
 
+std::string_view ArchivoTexto::lineasEnBuffer() const noexcept
+{
+    if (saltarLF_ || codificacion_ == Codificacion::utf16le
+        || codificacion_ == Codificacion::utf16be)
+        return {};
+    // A CR as the last byte read ends its line whether or not a LF follows it.
+    const char *desde = buffer_.get() + inicio_;
+    std::size_t n = fin_ - inicio_;
+    while (n > 0 && desde[n - 1] != '\r' && desde[n - 1] != '\n')
+        --n;
+    return {desde, n};
+}
+
 bool ArchivoTexto::quedaAlgo()
 {
     return inicio_ < fin_ || rellenar();
 }
 
-bool ArchivoTexto::eof()
+bool ArchivoTexto::eofLento()
 {
     for (;;) {
         if (!quedaAlgo())
@@ -171,17 +164,18 @@ bool ArchivoTexto::eof()
         // The line before ended in CR: a LF right after it belongs to that terminator.
         saltarLF_ = false;
         if (codificacion_ == Codificacion::utf16le || codificacion_ == Codificacion::utf16be) {
+            // Taken back by its width, not to a saved offset: reading it may have moved
+            // the buffer's contents.
             std::uint32_t u = 0;
-            const std::size_t antes = inicio_;
             if (siguienteUnidad(u) && u != '\n')
-                inicio_ = antes;
+                inicio_ -= anchoUltima_;
         } else if (buffer_[inicio_] == '\n') {
             ++inicio_;
         }
     }
 }
 
-std::string_view ArchivoTexto::leerLinea()
+std::string_view ArchivoTexto::leerLineaLenta()
 {
     if ((saltarLF_ || inicio_ == fin_) && eof())
         return {};
@@ -231,19 +225,73 @@ bool ArchivoTexto::siguienteUnidad(std::uint32_t &unidad)
     if (disponible == 1) {
         // An odd byte at the very end of the file.
         ++inicio_;
+        anchoUltima_ = 1;
         unidad = reemplazo;
         return true;
     }
     inicio_ += 2;
+    anchoUltima_ = 2;
     unidad = codificacion_ == Codificacion::utf16le ? (b[0] | (b[1] << 8)) : ((b[0] << 8) | b[1]);
     return true;
+}
+
+void ArchivoTexto::copiarAsciiUtf16()
+{
+#if defined(__SSE2__)
+    // Sixteen, then eight units at a time while they are ASCII other than CR and LF: each
+    // one is then its own UTF-8 byte, as agregarUtf8 would have written it.
+    const __m128i noAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    const __m128i cero = _mm_setzero_si128();
+    const __m128i unos = _mm_set1_epi16(-1);
+    const bool grande = codificacion_ == Codificacion::utf16be;
+    const auto cargar = [&](std::size_t desde) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buffer_.get() + desde));
+        if (grande)
+            v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        return v;
+    };
+    // All ones in each unit that stops the copy.
+    const auto malas = [&](__m128i v) {
+        return _mm_or_si128(
+            _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(v, noAscii), cero), unos),
+            _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+    };
+    alignas(16) char bytes[16];
+    while (fin_ - inicio_ >= 32) {
+        const __m128i a = cargar(inicio_), b = cargar(inicio_ + 16);
+        // One bit per unit, in order.
+        const unsigned m
+            = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(malas(a), malas(b))));
+        const unsigned buenas = m == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(m));
+        _mm_store_si128(reinterpret_cast<__m128i *>(bytes), _mm_packus_epi16(a, b));
+        linea_.append(bytes, buenas);
+        inicio_ += 2 * buenas;
+        if (m != 0)
+            return;
+    }
+    while (fin_ - inicio_ >= 16) {
+        const __m128i v = cargar(inicio_);
+        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(malas(v)));
+        const unsigned buenas = m == 0 ? 8 : static_cast<unsigned>(__builtin_ctz(m)) / 2;
+        _mm_store_si128(reinterpret_cast<__m128i *>(bytes), _mm_packus_epi16(v, v));
+        linea_.append(bytes, buenas);
+        inicio_ += 2 * buenas;
+        if (m != 0)
+            return;
+    }
+#endif
 }
 
 std::string_view ArchivoTexto::leerLineaUtf16()
 {
     linea_.clear();
     std::uint32_t u = 0;
-    while (siguienteUnidad(u)) {
+    for (;;) {
+        copiarAsciiUtf16();
+        if (!siguienteUnidad(u))
+            break;
         if (u == '\n')
             return linea_;
         if (u == '\r') {
@@ -251,14 +299,15 @@ std::string_view ArchivoTexto::leerLineaUtf16()
             return linea_;
         }
         if (esAlto(u)) {
-            const std::size_t antes = inicio_;
             std::uint32_t v = 0;
-            if (siguienteUnidad(v) && esBajo(v)) {
+            const bool otra = siguienteUnidad(v);
+            if (otra && esBajo(v)) {
                 agregarUtf8(linea_, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
                 continue;
             }
             // Not a pair: the unit after the lone high surrogate is read on its own.
-            inicio_ = antes;
+            if (otra)
+                inicio_ -= anchoUltima_;
             u = reemplazo;
         } else if (esBajo(u)) {
             u = reemplazo;
@@ -293,11 +342,9 @@ void TablaArchivos::Close(int numero) noexcept
         archivos_[static_cast<std::size_t>(numero)].reset();
 }
 
-ArchivoTexto &TablaArchivos::abierto(int numero)
+void TablaArchivos::numeroNoAbierto()
 {
-    if (numero < 1 || numero > maxArchivos || !archivos_[static_cast<std::size_t>(numero)])
-        throw errorNumero(errNumeroArchivo);
-    return *archivos_[static_cast<std::size_t>(numero)];
+    throw errorNumero(errNumeroArchivo);
 }
 
 } // namespace plataforma

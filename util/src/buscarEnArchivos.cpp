@@ -8,6 +8,8 @@
 #include "plataforma/error.h"
 #include "plataforma/mensajes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 namespace util {
@@ -36,6 +38,41 @@ std::string lineaMostrada(std::string_view linea)
         --corte;
     return std::string(linea.substr(0, corte)) + "…";
 }
+
+// Compares a run of buffered lines with the pattern at once, so that the lines before its
+// first matching window are known to hold none: comparing them one by one would give the
+// same answer, line for line, at a cost per line instead of per byte.
+class TramoSinAciertos
+{
+public:
+    // Before the next line of file `numero` is read (after its end-of-file test).
+    void antesDeLinea(plataforma::TablaArchivos &tabla, int numero, const Patron &patron)
+    {
+        desde_ = tabla.Posicion(numero);
+        if (desde_ < consultarEn_)
+            return;
+        const std::string_view tramo = tabla.LineasEnBuffer(numero);
+        hasta_ = desde_ + tramo.size();
+        const std::size_t primera = patron.primera(tramo);
+        acierto_ = desde_ + (primera == std::string_view::npos ? tramo.size() : primera);
+        // Past the first match the run is compared afresh.
+        consultarEn_ = std::min(hasta_, acierto_ + 1);
+    }
+
+    // Whether the line just read, `largo` bytes from where antesDeLinea saw it start, may
+    // hold a window equal to the pattern: it does not lie in the run, or one of its windows
+    // starts at or after the run's first match.
+    bool hayQueComparar(std::size_t largo, const Patron &patron) const noexcept
+    {
+        return desde_ >= hasta_ || desde_ + largo >= acierto_ + patron.largo();
+    }
+
+private:
+    std::uint64_t desde_ = 0;
+    std::uint64_t hasta_ = 0;
+    std::uint64_t acierto_ = 0;
+    std::uint64_t consultarEn_ = 0;
+};
 
 void registrarCoincidencia(
     VentanaBusqueda &frmBusqueda, const plataforma::File &archivo, std::string_view linea)
@@ -76,10 +113,13 @@ void buscarEnArchivos(VentanaBusqueda &frmBusqueda, plataforma::Folder &carpeta,
                 continue;
             numero = tabla.FreeFile();
             tabla.Open(numero, archivo.Path());
+            TramoSinAciertos tramo;
             while (!tabla.Eof(numero)) {
+                tramo.antesDeLinea(tabla, numero, buscado);
                 frmBusqueda.bomba.DoEvents();
                 const std::string_view linea = tabla.LineInput(numero);
-                if (buscado.aparece(linea) && encontrado == falso) {
+                if (tramo.hayQueComparar(linea.size(), buscado) && buscado.aparece(linea)
+                    && encontrado == falso) {
                     terminar = true;
                     registrarCoincidencia(frmBusqueda, archivo, linea);
                     terminar = false;

@@ -49,42 +49,71 @@ bool Patron::igualEn(const char *p) const noexcept
     return true;
 }
 
-bool Patron::aparece(std::string_view linea) const noexcept
+std::size_t Patron::primera(std::string_view linea) const noexcept
 {
+    constexpr std::size_t ninguna = std::string_view::npos;
     const std::size_t largo = mayus_.size();
     const std::size_t n = linea.size();
     if (n < largo)
-        return false;
+        return ninguna;
     if (largo == 0)
-        return n > 0;
+        return n > 0 ? 0 : ninguna;
     const char *datos = linea.data();
     const std::size_t ultimo = n - largo; // last start position
     std::size_t i = 0;
 #if defined(__SSE2__)
-    if (largo >= 2) {
-        // Candidates: the first two characters match with bit 0x20 set on both sides,
-        // which keeps every true match (and a few false ones, weeded out by igualEn).
+    if (largo >= 3 && n >= 16) {
+        // Candidates: the first two and the last character match with bit 0x20 set on both
+        // sides, which keeps every true match (and a few false ones, weeded out by
+        // igualEn). The last one rules out most of the other IDs on a models line.
         const __m128i bit = _mm_set1_epi8(0x20);
         const __m128i c0 = _mm_set1_epi8(static_cast<char>(mayus_[0] | 0x20));
         const __m128i c1 = _mm_set1_epi8(static_cast<char>(mayus_[1] | 0x20));
-        for (; i + 15 <= ultimo; i += 16) {
-            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(datos + i));
-            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(datos + i + 1));
-            int m = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v0, bit), c0),
-                _mm_cmpeq_epi8(_mm_or_si128(v1, bit), c1)));
-            while (m != 0) {
-                if (igualEn(datos + i + static_cast<unsigned>(__builtin_ctz(m))))
-                    return true;
-                m &= m - 1;
+        const __m128i cu = _mm_set1_epi8(static_cast<char>(mayus_[largo - 1] | 0x20));
+        const auto iguales = [bit](const char *p, __m128i c) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            return static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, bit), c)));
+        };
+        // Bit k: a candidate at start position j + k, for k from 0 to 15.
+        const auto candidatos = [&](std::size_t j) {
+            return iguales(datos + j, c0) & iguales(datos + j + 1, c1)
+                & iguales(datos + j + largo - 1, cu);
+        };
+        // The first candidate, in order, that is a match.
+        const auto revisar = [&](std::size_t j, unsigned m) {
+            for (; m != 0; m &= m - 1) {
+                const std::size_t p = j + static_cast<unsigned>(__builtin_ctz(m));
+                if (igualEn(datos + p))
+                    return p;
             }
+            return ninguna;
+        };
+        for (; i + 15 <= ultimo; i += 16) {
+            const std::size_t p = revisar(i, candidatos(i));
+            if (p != ninguna)
+                return p;
         }
+        if (i > ultimo)
+            return ninguna;
+        if (ultimo >= 15) {
+            // The last start positions: one more block, ending at the last one, without
+            // the positions already seen.
+            const std::size_t j = ultimo - 15;
+            return revisar(j, candidatos(j) & (0xFFFFu << (i - j)) & 0xFFFFu);
+        }
+        // Fewer than 16 start positions, but 16 bytes to read: the first 16 for the first
+        // two characters, the last 16 for the last one, shifted into place.
+        const unsigned m = iguales(datos, c0) & (iguales(datos, c1) >> 1)
+            & (iguales(datos + n - 16, cu) >> (15 - ultimo)) & ((2u << ultimo) - 1);
+        return revisar(0, m);
     }
 #endif
     for (; i <= ultimo; ++i) {
         if (mayuscula(datos[i]) == static_cast<unsigned char>(mayus_[0]) && igualEn(datos + i))
-            return true;
+            return i;
     }
-    return false;
+    return ninguna;
 }
 
 } // namespace util

@@ -7,7 +7,47 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plataforma {
+
+// Index of the first CR or LF in [desde, hasta), or hasta - desde when there is none.
+// Inline: it runs once for every line read.
+inline std::size_t buscarFinDeLinea(const char *desde, const char *hasta) noexcept
+{
+    const char *p = desde;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const auto fines = [cr, lf](const char *q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        return static_cast<std::uint64_t>(static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))));
+    };
+    // 64 bytes a step: most lines of a setup file end within the first, so the loop's
+    // exit is foreseen instead of mispredicted once per line.
+    while (hasta - p >= 64) {
+        const std::uint64_t m
+            = fines(p) | (fines(p + 16) << 16) | (fines(p + 32) << 32) | (fines(p + 48) << 48);
+        if (m != 0)
+            return static_cast<std::size_t>(p - desde) + static_cast<unsigned>(__builtin_ctzll(m));
+        p += 64;
+    }
+    while (hasta - p >= 16) {
+        const std::uint64_t m = fines(p);
+        if (m != 0)
+            return static_cast<std::size_t>(p - desde) + static_cast<unsigned>(__builtin_ctzll(m));
+        p += 16;
+    }
+#endif
+    for (; p < hasta; ++p) {
+        if (*p == '\r' || *p == '\n')
+            return static_cast<std::size_t>(p - desde);
+    }
+    return static_cast<std::size_t>(hasta - desde);
+}
 
 // One file opened for sequential text input, read through a large buffer.
 // Lines end at CR LF, LF or a lone CR; a last line without a terminator is a line; an
@@ -28,13 +68,45 @@ public:
     ArchivoTexto &operator=(const ArchivoTexto &) = delete;
 
     // True once no line is left to read. Throws ErrorEjecucion on a read error.
-    bool eof();
+    bool eof()
+    {
+        // Inline for the common case: bytes still in the buffer and no CR left pending.
+        if (!saltarLF_ && inicio_ < fin_)
+            return false;
+        return eofLento();
+    }
 
     // The next line, without its terminator; valid until the next call on this object.
     // Throws ErrorEjecucion on a read error.
-    std::string_view leerLinea();
+    std::string_view leerLinea()
+    {
+        // Inline for the common case: a byte file whose next line ends inside the buffer.
+        if (!saltarLF_ && codificacion_ != Codificacion::utf16le
+            && codificacion_ != Codificacion::utf16be) {
+            const char *p = buffer_.get() + inicio_;
+            const std::size_t disponible = fin_ - inicio_;
+            const std::size_t k = buscarFinDeLinea(p, p + disponible);
+            // A CR as the buffer's last byte needs the next read to tell CR from CR LF.
+            if (k < disponible && (p[k] == '\n' || k + 1 < disponible)) {
+                inicio_ += k + 1;
+                if (p[k] == '\r' && p[k + 1] == '\n')
+                    ++inicio_;
+                return {p, k};
+            }
+        }
+        return leerLineaLenta();
+    }
 
     Codificacion codificacion() const noexcept { return codificacion_; }
+
+    // Offset in the file of the next byte to be read: where the next line starts once
+    // eof() has said there is one.
+    std::uint64_t posicion() const noexcept { return desplazamiento_ + inicio_; }
+
+    // The bytes already buffered from posicion() through the last terminator in them,
+    // for byte files only (empty otherwise): every line that starts inside them ends
+    // inside them. Valid until the next call on this object.
+    std::string_view lineasEnBuffer() const noexcept;
 
     // What every ArchivoTexto has done since the program started: files opened and bytes
     // read from them. For measuring; nothing in the program depends on it.
@@ -46,18 +118,25 @@ public:
     static Contadores contadores() noexcept;
 
 private:
+    bool eofLento();
+    std::string_view leerLineaLenta();
     bool rellenar();
     bool quedaAlgo();
+    void copiarAsciiUtf16();
     std::string_view leerLineaBytes();
     std::string_view leerLineaUtf16();
     bool siguienteUnidad(std::uint32_t &unidad);
 
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
+    // Offset in the file of buffer_[0].
+    std::uint64_t desplazamiento_ = 0;
     std::size_t inicio_ = 0;
     std::size_t fin_ = 0;
     bool agotado_ = false;
     bool saltarLF_ = false;
+    // Bytes taken by the last siguienteUnidad, so that the unit can be put back.
+    std::size_t anchoUltima_ = 0;
     Codificacion codificacion_ = Codificacion::bytes;
     std::string linea_;
 };
@@ -82,16 +161,26 @@ public:
     // The next line of file `numero`, valid until the next read of that file.
     std::string_view LineInput(int numero) { return abierto(numero).leerLinea(); }
 
+    // Offset in file `numero` of the next byte to be read.
+    std::uint64_t Posicion(int numero) { return abierto(numero).posicion(); }
+
+    // The whole lines already buffered for file `numero`; see ArchivoTexto::lineasEnBuffer.
+    std::string_view LineasEnBuffer(int numero) { return abierto(numero).lineasEnBuffer(); }
+
     // Closes file `numero`; nothing happens when it is not open.
     void Close(int numero) noexcept;
 
 private:
-    ArchivoTexto &abierto(int numero);
+    ArchivoTexto &abierto(int numero)
+    {
+        if (numero < 1 || numero > maxArchivos || !archivos_[static_cast<std::size_t>(numero)])
+            numeroNoAbierto();
+        return *archivos_[static_cast<std::size_t>(numero)];
+    }
+    // Throws ErrorEjecucion 52, the number of no open file.
+    [[noreturn]] static void numeroNoAbierto();
 
     std::array<std::unique_ptr<ArchivoTexto>, maxArchivos + 1> archivos_;
 };
-
-// Index of the first CR or LF in [desde, hasta), or hasta - desde when there is none.
-std::size_t buscarFinDeLinea(const char *desde, const char *hasta) noexcept;
 
 } // namespace plataforma

@@ -1,0 +1,285 @@
+// The reader's buffered fast paths and the scan's runs of lines compared at once, where
+// they can go wrong: at the edges of the 64 KiB buffer and of the vector blocks.
+
+#include "soporte/arbol.h"
+#include "soporte/ventanaPrueba.h"
+
+#include "util/busqueda.h"
+#include "util/estado.h"
+
+#include "plataforma/entrada.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using prueba::Arbol;
+
+namespace {
+
+constexpr std::size_t tamBuffer = 64 * 1024;
+
+struct Linea
+{
+    std::uint64_t inicio; // offset of its first byte in the file
+    std::string texto;
+};
+
+// The lines of a byte file by the rule: CR LF, LF or a lone CR end a line; a last line
+// without terminator is a line.
+std::vector<Linea> lineasSegunLaRegla(const std::string &datos)
+{
+    std::vector<Linea> r;
+    std::size_t i = 0;
+    while (i < datos.size()) {
+        std::size_t j = i;
+        while (j < datos.size() && datos[j] != '\r' && datos[j] != '\n')
+            ++j;
+        r.push_back({i, datos.substr(i, j - i)});
+        if (j < datos.size() && datos[j] == '\r' && j + 1 < datos.size() && datos[j + 1] == '\n')
+            ++j;
+        i = j + 1;
+    }
+    return r;
+}
+
+std::vector<std::string> leerTodo(const std::string &ruta)
+{
+    plataforma::ArchivoTexto archivo(ruta);
+    std::vector<std::string> r;
+    while (!archivo.eof())
+        r.emplace_back(archivo.leerLinea());
+    return r;
+}
+
+// Filler lines of at most 40 bytes, then `resto` from offset `en`, at a line's start.
+std::string conRellenoHasta(std::size_t en, const std::string &resto)
+{
+    std::string s;
+    while (s.size() + 40 <= en)
+        s += std::string(38, '.') + "\r\n";
+    const std::size_t falta = en - s.size();
+    if (falta == 1)
+        s += "\n";
+    else if (falta >= 2)
+        s += std::string(falta - 2, '-') + "\r\n";
+    return s + resto;
+}
+
+TEST(LecturaPorTramos, LineasPosicionesYTramosAlrededorDelBordeDelBuffer)
+{
+    // A terminator, a line start or a long line at every offset near the first and second
+    // buffer edges; each line as the rule cuts it, where it starts, and every buffered run
+    // holding only whole lines.
+    const std::string finales[] = {"\r\n", "\r", "\n", "\r\r\n", "\n\r", "\r\nx\r\ny"};
+    Arbol arbol;
+    for (const std::size_t borde : {tamBuffer, 2 * tamBuffer - 7}) {
+        for (std::size_t d = 0; d <= 5; ++d) {
+            for (const auto &fin : finales) {
+                const std::string datos = conRellenoHasta(borde - d, "ab" + fin + "cd")
+                    + std::string(tamBuffer + 100, 'L') + fin + "ultima";
+                SCOPED_TRACE("borde " + std::to_string(borde) + " menos " + std::to_string(d)
+                    + ", fin " + std::to_string(fin.size()));
+                const auto esperadas = lineasSegunLaRegla(datos);
+                const std::string ruta = arbol.archivo("x.inf", datos);
+
+                plataforma::ArchivoTexto archivo(ruta);
+                std::size_t n = 0;
+                while (!archivo.eof()) {
+                    ASSERT_LT(n, esperadas.size());
+                    EXPECT_EQ(archivo.posicion(), esperadas[n].inicio);
+                    const std::string_view tramo = archivo.lineasEnBuffer();
+                    const std::uint64_t finTramo = archivo.posicion() + tramo.size();
+                    if (!tramo.empty()) {
+                        EXPECT_TRUE(tramo.back() == '\r' || tramo.back() == '\n');
+                        EXPECT_EQ(tramo.substr(0, esperadas[n].texto.size()), esperadas[n].texto);
+                    }
+                    const std::string_view linea = archivo.leerLinea();
+                    ASSERT_EQ(linea, esperadas[n].texto);
+                    // A line that starts in the run ends in it.
+                    if (esperadas[n].inicio < finTramo) {
+                        EXPECT_LT(esperadas[n].inicio + linea.size(), finTramo);
+                    }
+                    ++n;
+                }
+                EXPECT_EQ(n, esperadas.size());
+            }
+        }
+    }
+}
+
+// `texto` (ASCII, with \u escapes given as units) as UTF-16LE with its mark.
+std::string utf16le(const std::vector<std::uint16_t> &unidades)
+{
+    std::string s = "\xFF\xFE";
+    for (const auto u : unidades) {
+        s += static_cast<char>(u & 0xFF);
+        s += static_cast<char>(u >> 8);
+    }
+    return s;
+}
+
+std::vector<std::uint16_t> unidades(const std::string &ascii)
+{
+    return {ascii.begin(), ascii.end()};
+}
+
+TEST(LecturaPorTramos, Utf16ConUnaUnidadEspecialEnCadaPosicionDelBloque)
+{
+    // The copy eight and sixteen units at a time stops at the first unit that is not
+    // plain ASCII; each such unit at every offset of the first 40 gives its own UTF-8.
+    struct Especial
+    {
+        const char *nombre;
+        std::vector<std::uint16_t> unidades;
+        std::vector<std::string> partes; // the line split as the unit splits it
+    };
+    const Especial especiales[] = {
+        {"e con tilde", {0x00E9}, {"\xC3\xA9"}},
+        {"primera no ASCII", {0x0080}, {"\xC2\x80"}},
+        {"ultima ASCII", {0x007F}, {"\x7F"}},
+        {"nul", {0x0000}, {std::string(1, '\0')}},
+        {"euro", {0x20AC}, {"\xE2\x82\xAC"}},
+        {"par sustituto", {0xD83D, 0xDE00}, {"\xF0\x9F\x98\x80"}},
+        {"alto solo", {0xD83D}, {"\xEF\xBF\xBD"}},
+        {"bajo solo", {0xDE00}, {"\xEF\xBF\xBD"}},
+        {"CR", {0x000D}, {"", ""}},
+        {"LF", {0x000A}, {"", ""}},
+        {"CR LF", {0x000D, 0x000A}, {"", ""}},
+    };
+    Arbol arbol;
+    const std::string antes = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    for (const auto &e : especiales) {
+        for (std::size_t p = 0; p <= 40; ++p) {
+            SCOPED_TRACE(std::string(e.nombre) + " en " + std::to_string(p));
+            auto u = unidades(antes.substr(0, p));
+            u.insert(u.end(), e.unidades.begin(), e.unidades.end());
+            const auto cola = unidades("tail-of-the-line-long-enough");
+            u.insert(u.end(), cola.begin(), cola.end());
+            std::vector<std::string> esperadas;
+            if (e.partes.size() == 2) {
+                esperadas = {antes.substr(0, p), "tail-of-the-line-long-enough"};
+            } else {
+                esperadas = {antes.substr(0, p) + e.partes[0] + "tail-of-the-line-long-enough"};
+            }
+            EXPECT_EQ(leerTodo(arbol.archivo("u.inf", utf16le(u))), esperadas);
+        }
+    }
+}
+
+TEST(LecturaPorTramos, Utf16AlBordeDelBufferNoPierdeNiRepiteUnidades)
+{
+    // Where one unit is read ahead and put back, the buffer may have been refilled in
+    // between: a lone high surrogate, a CR and a pair split by the buffer's edge.
+    Arbol arbol;
+    struct Caso
+    {
+        const char *nombre;
+        std::vector<std::uint16_t> borde; // starts at the last unit of the first buffer
+        std::vector<std::string> esperadas; // lines after the filler line
+    };
+    const Caso casos[] = {
+        {"alto solo y luego texto", {0xD83D, 'a', 'b'},
+            {"\xEF\xBF\xBD"
+             "ab"}},
+        {"par partido", {0xD83D, 0xDE00, 'a'},
+            {"\xF0\x9F\x98\x80"
+             "a"}},
+        {"CR y luego texto", {'\r', 'a', 'b'}, {"", "ab"}},
+        {"CR LF partido", {'\r', '\n', 'a'}, {"", "a"}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // The mark and 32766 units of filler: the next unit is the last of the buffer.
+        std::vector<std::uint16_t> u(tamBuffer / 2 - 2, 'x');
+        u.insert(u.end(), c.borde.begin(), c.borde.end());
+        std::vector<std::string> esperadas = {std::string(tamBuffer / 2 - 2, 'x')};
+        if (c.borde.front() != '\r')
+            esperadas.front() += c.esperadas.front();
+        else
+            esperadas.push_back(c.esperadas.back());
+        const auto vistas = leerTodo(arbol.archivo("b.inf", utf16le(u)));
+        ASSERT_EQ(vistas.size(), esperadas.size());
+        EXPECT_EQ(vistas, esperadas);
+    }
+    // An odd last byte right after a CR is a line of its own.
+    EXPECT_EQ(leerTodo(arbol.archivo("impar.inf",
+                  std::string("\xFF\xFE"
+                              "a\0\r\0x",
+                      7))),
+        (std::vector<std::string> {"a", "\xEF\xBF\xBD"}));
+}
+
+class TramosDelMotor : public ::testing::Test
+{
+protected:
+    void SetUp() override { prueba::reiniciarEstado(); }
+
+    void buscar()
+    {
+        auto vista = ventana.vista();
+        util::buscarEnDirectorio(vista, "ABCD", "12EF", "1A2B3C4D", arbol.ruta(), util::verdadero);
+    }
+
+    Arbol arbol;
+    prueba::VentanaPrueba ventana;
+};
+
+TEST_F(TramosDelMotor, LaPrimeraLineaConElPatronSeaDondeSeaRespectoDelBuffer)
+{
+    // The pattern at every offset near the buffer's edges, alone or after a near miss in
+    // the same run: the line recorded is always the first one that holds it, and the pump
+    // runs once per line.
+    const std::string patron = "VEN_ABCD&DEV_12EF&SUBSYS_1A2B3C4D";
+    const std::string casi = "VEN_ABCD&DEV_12EF&SUBSYS_1A2B3C4E";
+    int casos = 0;
+    for (const std::size_t borde : {tamBuffer, 2 * tamBuffer - 3}) {
+        for (std::size_t atras = 0; atras <= patron.size() + 3; atras += 3) {
+            for (const bool conCasi : {false, true}) {
+                prueba::reiniciarEstado();
+                ventana.txtResultados.setText({});
+                ventana.txtArchivos.setText({});
+                ventana.bomba.llamadas = 0;
+                const std::string linea = "%D% = I, PCI\\" + patron + "&REV_01";
+                const std::string antes = conCasi ? "x " + casi + "\r\n" : std::string();
+                const std::string datos = conRellenoHasta(borde - atras - antes.size(),
+                    antes + linea + "\r\nvEn_abcd&dev_12ef&subsys_1a2b3c4d\r\nfin");
+                const std::string ruta = arbol.archivo("a.inf", datos);
+                SCOPED_TRACE("borde " + std::to_string(borde) + " menos " + std::to_string(atras)
+                    + (conCasi ? " tras un casi" : ""));
+                buscar();
+                EXPECT_EQ(ventana.txtResultados.Text(), "a.inf: " + linea);
+                EXPECT_EQ(ventana.txtArchivos.Text(), ruta);
+                EXPECT_EQ(util::numCoincidencias, 1);
+                EXPECT_EQ(
+                    ventana.bomba.llamadas, static_cast<long>(lineasSegunLaRegla(datos).size()));
+                ++casos;
+            }
+        }
+    }
+    EXPECT_EQ(casos, 2 * 13 * 2);
+}
+
+TEST_F(TramosDelMotor, SinLineaQueLoTengaNoHayCoincidenciaAunqueElTramoLoJunte)
+{
+    // The run is compared as one text: a pattern cut by a line break, with either
+    // terminator, or by the buffer's edge inside a long line that does not hold it whole,
+    // must not be a match; in the same file, a later line that holds it is.
+    const std::string mitad1 = "VEN_ABCD&DEV_12", mitad2 = "EF&SUBSYS_1A2B3C4D";
+    for (const char *fin : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(std::string("fin de ") + std::to_string(std::string(fin).size()));
+        prueba::reiniciarEstado();
+        ventana.txtResultados.setText({});
+        ventana.txtArchivos.setText({});
+        arbol.archivo("b.inf",
+            conRellenoHasta(tamBuffer - 8, mitad1 + fin + mitad2 + fin) + "1 " + mitad1 + fin
+                + mitad2 + fin + "2 " + mitad1 + mitad2 + fin);
+        buscar();
+        EXPECT_EQ(ventana.txtResultados.Text(), "b.inf: 2 " + mitad1 + mitad2);
+        EXPECT_EQ(util::numCoincidencias, 1);
+    }
+}
+
+} // namespace
