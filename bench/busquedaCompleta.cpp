@@ -474,8 +474,8 @@ int main(int argc, char **argv)
     std::cout << "Memoria: ventana inactiva " << rssInactiva / 1024.0
               << " MiB; pico durante la búsqueda +" << picoBusqueda / 1024.0
               << " MiB sobre ella; proceso entero, pico " << picoProceso / 1024.0 << " MiB\n";
-    std::cout << "Metas: quelvar <= 1,5 x piso: " << meta(q <= 1.5 * mPiso)
-              << "; más rápido que rg -j1: " << meta(q < rgj1)
+    std::cout << "Metas (fijadas para el árbol de ~1 GB): quelvar <= 1,5 x piso: "
+              << meta(q <= 1.5 * mPiso) << "; más rápido que rg -j1: " << meta(q < rgj1)
               << "; <= 0,6 x grep: " << meta(q <= 0.6 * grep)
               << "; pico <= 32 MiB sobre la ventana inactiva: " << meta(picoBusqueda <= 32 * 1024)
               << '\n';

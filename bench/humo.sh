@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Smoke run of the whole-search benchmark: a small generated tree (a few MB), every
+# correctness check, one repetition. Fails when a check fails; no timing is asserted.
+#   bash bench/humo.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+dir=$(mktemp -d /tmp/quelvar-humo.XXXXXX)
+trap 'rm -rf "$dir"' EXIT
+"$build/bench/quelvar_generar" "$dir" 4 7
+"$build/bench/quelvar_bench" "$dir" 1
