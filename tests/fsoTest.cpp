@@ -100,7 +100,7 @@ TEST(Fso, ListaConMayusculasPlegadasYLuegoPorBytes)
     for (const char *nombre : {"b.inf", "B.inf", "a.inf", "Z.inf", "_x.inf", "A.inf", "a",
              "\xC3\xB1.inf", "aa.inf", "A.INF"})
         arbol.archivo(std::string("f/") + nombre, "x");
-    for (const char *nombre : {"beta", "Alfa", "alfa", "Gamma", "\xFF"})
+    for (const char *nombre : {"beta", "Alfa", "alfa", "Gamma", "\xFF", "[1]", "Z"})
         arbol.carpeta(std::string("f/") + nombre);
     FileSystemObject fso;
     const auto carpeta = fso.GetFolder(arbol.ruta("f"));
@@ -109,7 +109,7 @@ TEST(Fso, ListaConMayusculasPlegadasYLuegoPorBytes)
         (std::vector<std::string> {"_x.inf", "a", "A.INF", "A.inf", "a.inf", "aa.inf", "B.inf",
             "b.inf", "Z.inf", "\xC3\xB1.inf"}));
     EXPECT_EQ(nombres(carpeta.SubFolders()),
-        (std::vector<std::string> {"Alfa", "alfa", "beta", "Gamma", "\xFF"}));
+        (std::vector<std::string> {"[1]", "Alfa", "alfa", "beta", "Gamma", "Z", "\xFF"}));
     EXPECT_EQ(carpeta.Files().front().Path(), arbol.ruta("f/_x.inf"));
 }
 
