@@ -416,4 +416,40 @@ TEST_F(Motor, LineaMuyLargaSeMuestraCortada)
     EXPECT_EQ(ventana.txtResultados.Text(), "a.inf: " + linea.substr(0, 4095) + "\xE2\x80\xA6");
 }
 
+TEST_F(Motor, CoincidenciaEnCualquierPuntoDelBufferDeLectura)
+{
+    // The reader's buffer is 64 KiB: the pattern is put across and around its end, in a
+    // line that ends just after it, in one long line, and after many short lines.
+    constexpr std::size_t buffer = 64 * 1024;
+    const std::string linea = std::string(patron) + "\r\n";
+    Textos esperados;
+    int n = 0;
+    for (int desvio = -20; desvio <= 20; ++desvio) {
+        const std::size_t inicio = static_cast<std::size_t>(static_cast<long>(buffer) + desvio);
+        const std::string cortas = [&] {
+            std::string r;
+            while (r.size() + 10 <= inicio)
+                r += "corta!!\r\n";
+            return r + std::string(inicio - r.size(), '-');
+        }();
+        const std::string contenidos[] = {
+            std::string(inicio, 'x') + linea,
+            std::string(inicio, 'x') + patron + "yy\r\nfin\r\n",
+            cortas + patron + "\r\n",
+            std::string(inicio - 2, 'x') + "\r\n" + linea,
+            std::string(inicio - 1, 'x') + "\r" + linea,
+        };
+        for (const auto &contenido : contenidos) {
+            const std::string relativa = "c" + std::to_string(1000 + n++) + "/x.inf";
+            arbol.archivo(relativa, contenido);
+            esperados.push_back(arbol.ruta(relativa));
+        }
+    }
+
+    buscar(arbol.ruta());
+
+    EXPECT_EQ(archivos(), esperados);
+    EXPECT_EQ(util::numCoincidencias, n);
+}
+
 } // namespace
