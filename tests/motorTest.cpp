@@ -452,4 +452,26 @@ TEST_F(Motor, CoincidenciaEnCualquierPuntoDelBufferDeLectura)
     EXPECT_EQ(util::numCoincidencias, n);
 }
 
+TEST_F(Motor, ArchivoQueSeVuelveFifoTrasListarseNoCuelgaYLaCarpetaSigue)
+{
+    arbol.archivo("1.inf", "nada\r\n");
+    arbol.archivo("2.inf", std::string(patron) + " 2\r\n");
+    arbol.archivo("3.inf", std::string(patron) + " 3\r\n");
+    bool cambiado = false;
+    ventana.bomba.alBombear = [&] {
+        if (cambiado)
+            return;
+        cambiado = true;
+        std::filesystem::remove(arbol.ruta("2.inf"));
+        arbol.fifo("2.inf");
+    };
+
+    buscar(arbol.ruta());
+
+    EXPECT_EQ(prueba::resumen(mensajes.mensajes),
+        (Textos {"Error|16|Error al leer archivos\r\n\r\n75:Error de acceso a la ruta o al "
+                 "archivo"}));
+    EXPECT_EQ(archivos(), rutas({"3.inf"}));
+}
+
 } // namespace
