@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include <grp.h>
 #include <signal.h>
@@ -164,14 +167,24 @@ ResultadoSinPrivilegios ejecutarSinPrivilegios(
 void abrirParaTodos(const std::string &ruta)
 {
     std::error_code ec;
-    // The folders above: a private temporary folder keeps the user out of everything in it.
+    // The folders above, but only those inside the temporary area: a folder outside it
+    // (a home folder named by TMPDIR, say) is never changed; if the user cannot get
+    // through it, the test says so rather than failing for a reason it does not name.
+    const char *tmp = std::getenv("TMPDIR");
+    const fs::path temporal = fs::weakly_canonical(tmp && *tmp ? tmp : "/tmp", ec);
     for (fs::path p = fs::path(ruta).parent_path(); !p.empty() && p != p.root_path();
          p = p.parent_path()) {
         struct stat st
         {
         };
-        if (::stat(p.c_str(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & S_IXOTH) == 0)
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) != 0)
+            continue;
+        const auto dentro = fs::relative(p, temporal, ec);
+        if (!ec && !dentro.empty() && *dentro.begin() != ".." && dentro != ".")
             ::chmod(p.c_str(), (st.st_mode & 07777) | S_IXOTH);
+        else
+            ADD_FAILURE() << "the unprivileged user cannot enter " << p
+                          << "; point TMPDIR to a folder that every user can enter";
     }
     ::chmod(ruta.c_str(), 0755);
     for (auto it = fs::recursive_directory_iterator(ruta, ec);

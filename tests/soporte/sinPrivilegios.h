@@ -29,8 +29,9 @@ ResultadoSinPrivilegios ejecutarSinPrivilegios(
     const std::function<std::vector<std::string>()> &caso, unsigned segundos = 30);
 
 // Lets the unprivileged user reach `ruta` and everything below it: folders 0755, files
-// 0644 (links are left as they are). Also opens each folder above `ruta` that is owned by
-// the current user and closed to others (a QTemporaryDir is 0700).
+// 0644 (links are left as they are). Folders above `ruta` that the user cannot enter are
+// opened to it when they lie inside the temporary area (TMPDIR, else /tmp); any other such
+// folder is left alone and reported as a test failure.
 void abrirParaTodos(const std::string &ruta);
 
 } // namespace prueba
