@@ -110,6 +110,62 @@ TEST(LecturaPorTramos, LineasPosicionesYTramosAlrededorDelBordeDelBuffer)
     }
 }
 
+TEST(LecturaPorTramos, PasarLineasCuentaLasMismasQueLeerlasUnaAUna)
+{
+    // Random lines and terminators, long runs of bare terminators (more than a byte
+    // counter holds) and the buffer's edges: passing over whole runs, or a part of one
+    // up to a terminator, then reading on, meets every line the rule cuts, in order.
+    std::uint32_t semilla = 2024;
+    const auto azar = [&semilla](std::uint32_t n) {
+        semilla = semilla * 1103515245u + 12345u;
+        return (semilla >> 8) % n;
+    };
+    std::string datos;
+    const char *const finales[] = {"\r\n", "\n", "\r"};
+    while (datos.size() < 3 * tamBuffer) {
+        if (azar(50) == 0) {
+            datos += std::string(5000 + azar(3000), "\n\r"[azar(2)]);
+            continue;
+        }
+        datos += std::string(azar(100), 'a' + static_cast<char>(azar(26)));
+        datos += finales[azar(3)];
+    }
+    datos += "sin final";
+    Arbol arbol;
+    // And a CR LF split by the buffer's edge, right after a run that ends in its CR.
+    for (const auto &texto : {datos, conRellenoHasta(tamBuffer - 1, "\r\nA\r\n\r\nB")})
+        for (const int modo : {0, 1, 2}) {
+            SCOPED_TRACE("modo " + std::to_string(modo) + " de " + std::to_string(texto.size()));
+            const auto esperadas = lineasSegunLaRegla(texto);
+            plataforma::ArchivoTexto archivo(arbol.archivo("p.inf", texto));
+            std::size_t n = 0;
+            while (!archivo.eof()) {
+                const std::string_view tramo = archivo.lineasEnBuffer();
+                // Mode 0 passes over whole runs, 1 over a part of each, 2 over every other one.
+                std::size_t parte = tramo.size();
+                if (modo == 1 && parte > 0) {
+                    parte = azar(static_cast<std::uint32_t>(parte));
+                    while (parte > 0 && tramo[parte - 1] != '\r' && tramo[parte - 1] != '\n')
+                        --parte;
+                }
+                if (parte > 0 && (modo != 2 || azar(2) == 0)) {
+                    std::size_t dentro = 0;
+                    const std::uint64_t desde = archivo.posicion();
+                    while (n + dentro < esperadas.size()
+                        && esperadas[n + dentro].inicio < desde + parte)
+                        ++dentro;
+                    ASSERT_EQ(archivo.pasarLineas(parte), dentro);
+                    n += dentro;
+                    continue;
+                }
+                ASSERT_LT(n, esperadas.size());
+                ASSERT_EQ(archivo.leerLinea(), esperadas[n].texto);
+                ++n;
+            }
+            EXPECT_EQ(n, esperadas.size());
+        }
+}
+
 // `texto` (ASCII, with \u escapes given as units) as UTF-16LE with its mark.
 std::string utf16le(const std::vector<std::uint16_t> &unidades)
 {

@@ -149,6 +149,41 @@ std::string_view ArchivoTexto::lineasEnBuffer() const noexcept
     return {desde, n};
 }
 
+std::size_t ArchivoTexto::pasarLineas(std::size_t bytes) noexcept
+{
+    const char *p = buffer_.get() + inicio_;
+    const std::size_t n = bytes;
+    // One line per LF, and one per CR that no LF follows (a CR LF is one terminator).
+    std::size_t lineas = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 17 <= n) {
+        // Byte counters, summed before any of them can reach 256.
+        __m128i cuenta = _mm_setzero_si128();
+        for (int k = 0; k < 255 && i + 17 <= n; ++k, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i siguiente = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 1));
+            cuenta = _mm_sub_epi8(cuenta, _mm_cmpeq_epi8(v, lf));
+            cuenta = _mm_sub_epi8(
+                cuenta, _mm_andnot_si128(_mm_cmpeq_epi8(siguiente, lf), _mm_cmpeq_epi8(v, cr)));
+        }
+        const __m128i sumas = _mm_sad_epu8(cuenta, _mm_setzero_si128());
+        lineas += static_cast<std::size_t>(_mm_cvtsi128_si32(sumas))
+            + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sumas, 8)));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n')))
+            ++lineas;
+    }
+    inicio_ += n;
+    // A LF right after a final CR belongs to its terminator.
+    saltarLF_ = n > 0 && p[n - 1] == '\r';
+    return lineas;
+}
+
 bool ArchivoTexto::quedaAlgo()
 {
     return inicio_ < fin_ || rellenar();

@@ -8,8 +8,7 @@
 #include "plataforma/error.h"
 #include "plataforma/mensajes.h"
 
-#include <algorithm>
-#include <cstdint>
+#include <cstddef>
 #include <limits>
 
 namespace util {
@@ -39,40 +38,23 @@ std::string lineaMostrada(std::string_view linea)
     return std::string(linea.substr(0, corte)) + "…";
 }
 
-// Compares a run of buffered lines with the pattern at once, so that the lines before its
-// first matching window are known to hold none: comparing them one by one would give the
-// same answer, line for line, at a cost per line instead of per byte.
-class TramoSinAciertos
+// How many bytes of the lines already buffered for file `numero` hold no window equal to
+// the pattern, counted in whole lines from the next one: all of them, or those before the
+// line of the first match. They are compared as one text; a window that spans a line break
+// does not matter, as it only makes the count shorter.
+std::size_t bytesSinCoincidencia(
+    plataforma::TablaArchivos &tabla, int numero, const Patron &buscado)
 {
-public:
-    // Before the next line of file `numero` is read (after its end-of-file test).
-    void antesDeLinea(plataforma::TablaArchivos &tabla, int numero, const Patron &patron)
-    {
-        desde_ = tabla.Posicion(numero);
-        if (desde_ < consultarEn_)
-            return;
-        const std::string_view tramo = tabla.LineasEnBuffer(numero);
-        hasta_ = desde_ + tramo.size();
-        const std::size_t primera = patron.primera(tramo);
-        acierto_ = desde_ + (primera == std::string_view::npos ? tramo.size() : primera);
-        // Past the first match the run is compared afresh.
-        consultarEn_ = std::min(hasta_, acierto_ + 1);
-    }
-
-    // Whether the line just read, `largo` bytes from where antesDeLinea saw it start, may
-    // hold a window equal to the pattern: it does not lie in the run, or one of its windows
-    // starts at or after the run's first match.
-    bool hayQueComparar(std::size_t largo, const Patron &patron) const noexcept
-    {
-        return desde_ >= hasta_ || desde_ + largo >= acierto_ + patron.largo();
-    }
-
-private:
-    std::uint64_t desde_ = 0;
-    std::uint64_t hasta_ = 0;
-    std::uint64_t acierto_ = 0;
-    std::uint64_t consultarEn_ = 0;
-};
+    const std::string_view tramo = tabla.LineasEnBuffer(numero);
+    if (tramo.empty())
+        return 0;
+    std::size_t hasta = buscado.primera(tramo);
+    if (hasta == std::string_view::npos)
+        return tramo.size();
+    while (hasta > 0 && tramo[hasta - 1] != '\r' && tramo[hasta - 1] != '\n')
+        --hasta;
+    return hasta;
+}
 
 void registrarCoincidencia(
     VentanaBusqueda &frmBusqueda, const plataforma::File &archivo, std::string_view linea)
@@ -113,13 +95,18 @@ void buscarEnArchivos(VentanaBusqueda &frmBusqueda, plataforma::Folder &carpeta,
                 continue;
             numero = tabla.FreeFile();
             tabla.Open(numero, archivo.Path());
-            TramoSinAciertos tramo;
             while (!tabla.Eof(numero)) {
-                tramo.antesDeLinea(tabla, numero, buscado);
+                // Lines known to hold no match are passed over together: nothing but the
+                // pump, once for each of them, would come of reading them one by one.
+                const std::size_t limpios = bytesSinCoincidencia(tabla, numero, buscado);
+                if (limpios > 0) {
+                    for (auto n = tabla.PasarLineas(numero, limpios); n > 0; --n)
+                        frmBusqueda.bomba.DoEvents();
+                    continue;
+                }
                 frmBusqueda.bomba.DoEvents();
                 const std::string_view linea = tabla.LineInput(numero);
-                if (tramo.hayQueComparar(linea.size(), buscado) && buscado.aparece(linea)
-                    && encontrado == falso) {
+                if (buscado.aparece(linea) && encontrado == falso) {
                     terminar = true;
                     registrarCoincidencia(frmBusqueda, archivo, linea);
                     terminar = false;

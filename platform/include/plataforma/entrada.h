@@ -108,6 +108,11 @@ public:
     // inside them. Valid until the next call on this object.
     std::string_view lineasEnBuffer() const noexcept;
 
+    // Passes over the first `bytes` of lineasEnBuffer(), which must end just after a
+    // terminator, as reading their lines one by one would, and says how many lines they
+    // held.
+    std::size_t pasarLineas(std::size_t bytes) noexcept;
+
     // What every ArchivoTexto has done since the program started: files opened and bytes
     // read from them. For measuring; nothing in the program depends on it.
     struct Contadores
@@ -166,6 +171,12 @@ public:
 
     // The whole lines already buffered for file `numero`; see ArchivoTexto::lineasEnBuffer.
     std::string_view LineasEnBuffer(int numero) { return abierto(numero).lineasEnBuffer(); }
+
+    // Passes over whole lines of file `numero`; see ArchivoTexto::pasarLineas.
+    std::size_t PasarLineas(int numero, std::size_t bytes)
+    {
+        return abierto(numero).pasarLineas(bytes);
+    }
 
     // Closes file `numero`; nothing happens when it is not open.
     void Close(int numero) noexcept;
