@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using plataforma::FileSystemObject;
@@ -126,6 +128,15 @@ TEST(Fso, EnlacesACarpetasFueraEnlacesAArchivosDentro)
     arbol.fifo("f/tubo.inf");
     arbol.enlace("f/aTubo.inf", arbol.ruta("f/tubo.inf"));
     arbol.enlace("f/aDispositivo.inf", "/dev/null");
+    // A socket named like a setup file.
+    const std::string socketRuta = arbol.ruta("f/s.inf");
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un direccion {};
+    direccion.sun_family = AF_UNIX;
+    ASSERT_LT(socketRuta.size(), sizeof direccion.sun_path);
+    socketRuta.copy(direccion.sun_path, socketRuta.size());
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&direccion), sizeof direccion), 0);
+    close(s);
     FileSystemObject fso;
     const auto carpeta = fso.GetFolder(arbol.ruta("f"));
 
@@ -204,6 +215,8 @@ TEST(Fso, NombreYExtension)
         EXPECT_EQ(fso.GetFileName(caso.ruta), caso.nombre);
         EXPECT_EQ(fso.GetExtensionName(caso.ruta), caso.extension);
     }
+    // The system folder stands for the root here.
+    EXPECT_EQ(fso.GetSpecialFolder(1).Path(), "/");
 }
 
 TEST(Fso, CarpetaInexistenteEsError76)
