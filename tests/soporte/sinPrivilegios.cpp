@@ -53,7 +53,9 @@ bool enviar(int fd, const std::string &texto)
     if (setgroups(0, nullptr) != 0
         || setresgid(gidSinPrivilegios, gidSinPrivilegios, gidSinPrivilegios) != 0
         || setresuid(uidSinPrivilegios, uidSinPrivilegios, uidSinPrivilegios) != 0) {
-        enviar(fd, std::string("!no se pudieron soltar los privilegios: ") + std::strerror(errno));
+        enviar(fd,
+            std::string("!no se pudieron soltar los privilegios (la suite corre como root): ")
+                + std::strerror(errno));
         _exit(2);
     }
     if (geteuid() != uidSinPrivilegios || getegid() != gidSinPrivilegios) {
