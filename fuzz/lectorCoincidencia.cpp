@@ -1,6 +1,10 @@
 // libFuzzer target: the byte-order-mark sniffing, the line reader and the matcher together,
 // each checked against a plain reference that follows the rules word by word.
 //
+// Then the same content goes through the engine's scan of a folder (buscarEnArchivos), whose
+// one recorded match must be the reference's first matching line, listed as the box shows
+// it.
+//
 // Input layout: byte 0 picks the pattern's length (1 to 32), byte 1 holds flags, byte 2 an
 // offset; then the pattern's bytes; the rest is the file's content. With flag 1 set, a run
 // of filler bytes is put in after the first few bytes of the content, so that what follows
@@ -8,7 +12,13 @@
 
 #include "plataforma/entrada.h"
 #include "plataforma/error.h"
+#include "util/busqueda.h"
 #include "util/coincidencia.h"
+#include "util/estado.h"
+
+#include "plataforma/bomba.h"
+#include "plataforma/controles.h"
+#include "plataforma/mensajes.h"
 
 #include "referencia.h"
 
@@ -20,7 +30,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +76,134 @@ private:
     int fd_;
     std::string ruta_;
 };
+
+// The controls the scan writes, kept in memory.
+class EtiquetaMemoria final : public plataforma::Etiqueta
+{
+public:
+    const std::string &Caption() const override { return caption_; }
+    void setCaption(const std::string &texto) override { caption_ = texto; }
+    plataforma::Color BackColor() const override { return 0; }
+    void setBackColor(plataforma::Color) override { }
+
+private:
+    std::string caption_;
+};
+
+class CajaMemoria final : public plataforma::CajaTexto
+{
+public:
+    const std::string &Text() const override { return texto_; }
+    void setText(const std::string &texto) override { texto_ = texto; }
+    void agregar(std::string_view texto) override { texto_.append(texto); }
+
+private:
+    std::string texto_;
+};
+
+// A pump that never hands control to a toolkit: there is none here.
+class BombaQuieta final : public plataforma::BombaEventos
+{
+public:
+    BombaQuieta()
+        : plataforma::BombaEventos({1, std::chrono::nanoseconds(0)})
+    { }
+
+protected:
+    void entregar() override { }
+};
+
+// Any message box is a finding: the scan of a readable file shows none.
+class SinMensajes final : public plataforma::PresentadorMensajes
+{
+public:
+    void presentar(const plataforma::Mensaje &) override { fallar("caja de mensaje", 0); }
+};
+
+// A folder holding one setup file, rewritten for every input.
+class CarpetaConUnArchivo
+{
+public:
+    CarpetaConUnArchivo()
+    {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string plantilla = std::string(tmp ? tmp : "/tmp") + "/quelvar-fuzz-XXXXXX";
+        if (!mkdtemp(plantilla.data())) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        ruta_ = plantilla;
+    }
+    ~CarpetaConUnArchivo()
+    {
+        unlink((ruta_ + "/x.inf").c_str());
+        rmdir(ruta_.c_str());
+    }
+    CarpetaConUnArchivo(const CarpetaConUnArchivo &) = delete;
+    CarpetaConUnArchivo &operator=(const CarpetaConUnArchivo &) = delete;
+
+    const std::string &escribir(std::string_view datos)
+    {
+        const int fd
+            = open((ruta_ + "/x.inf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || write(fd, datos.data(), datos.size()) != static_cast<ssize_t>(datos.size())) {
+            std::perror("x.inf");
+            std::abort();
+        }
+        close(fd);
+        return ruta_;
+    }
+
+private:
+    std::string ruta_;
+};
+
+// The line as the results box lists it: past 4096 bytes, cut there (moved back over at
+// most three UTF-8 continuation bytes) and followed by "…".
+std::string listada(const std::string &linea)
+{
+    if (linea.size() <= 4096)
+        return linea;
+    std::size_t corte = 4096;
+    for (int i = 0; i < 3 && (static_cast<unsigned char>(linea[corte]) & 0xC0) == 0x80; ++i)
+        --corte;
+    return linea.substr(0, corte) + "…";
+}
+
+void compararConElMotor(
+    const std::string &contenido, const std::string &patron, const std::vector<std::string> &lineas)
+{
+    static CarpetaConUnArchivo carpeta;
+    static SinMensajes sinMensajes;
+    static plataforma::SustitucionPresentador sustitucion(sinMensajes);
+    plataforma::Folder folder(carpeta.escribir(contenido));
+
+    EtiquetaMemoria etiqueta;
+    CajaMemoria resultados;
+    CajaMemoria archivos;
+    BombaQuieta bomba;
+    util::VentanaBusqueda ventana {etiqueta, resultados, archivos, bomba};
+    util::numCoincidencias = 0;
+    util::detenerBusqueda = util::falso;
+    util::buscarEnArchivos(ventana, folder, "inf", patron);
+
+    std::string esperado;
+    for (const auto &linea : lineas) {
+        if (referencia::hayCoincidencia(linea, patron)) {
+            esperado = "x.inf: " + listada(linea);
+            break;
+        }
+    }
+    if (util::numCoincidencias != (esperado.empty() ? 0 : 1))
+        fallar("cuenta del motor", 0);
+    if (resultados.Text() != esperado)
+        fallar("linea listada por el motor", 0);
+    if (archivos.Text() != (esperado.empty() ? "" : folder.Path() + "/x.inf"))
+        fallar("ruta listada por el motor", 0);
+    // One pump before every line read.
+    if (bomba.entregas() != static_cast<long>(lineas.size()))
+        fallar("bombeos del motor", 0);
+}
 
 } // namespace
 
@@ -113,5 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *datos, std::size_t tam
     // The matcher alone, on the raw content taken as one line, every byte included.
     if (buscado.aparece(contenido) != referencia::hayCoincidencia(contenido, patron))
         fallar("coincidencia en el contenido entero", 0);
+
+    compararConElMotor(contenido, patron, esperadas);
     return 0;
 }

@@ -11,15 +11,19 @@ salida=build-fuzz
 mkdir -p "$salida/corpus" "$salida/hallazgos"
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ no está instalado" >&2; exit 1; }
+# The engine's scan links the platform layer, whose pump and message box sit on Qt.
+qt=$(pkg-config --cflags --libs Qt6Widgets) || { echo "fuzz: falta Qt6Widgets" >&2; exit 1; }
 
 comunes=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
     -fno-sanitize-recover=all -Iplatform/include -Iutil/include)
 # The reference is built without the fuzzer's coverage; the code under test with it.
 clang++ "${comunes[@]}" -c fuzz/referencia.cpp -o "$salida/referencia.o"
-clang++ "${comunes[@]}" -fsanitize=fuzzer \
+# shellcheck disable=SC2086
+clang++ "${comunes[@]}" -fPIC -fsanitize=fuzzer \
     fuzz/lectorCoincidencia.cpp platform/src/entrada.cpp platform/src/error.cpp \
-    util/src/coincidencia.cpp "$salida/referencia.o" \
-    -o "$salida/lectorCoincidencia"
+    platform/src/fso.cpp platform/src/bomba.cpp platform/src/mensajes.cpp \
+    util/src/coincidencia.cpp util/src/estado.cpp util/src/buscarEnArchivos.cpp \
+    "$salida/referencia.o" $qt -o "$salida/lectorCoincidencia"
 
 # New inputs go to the working corpus, never into the committed seeds.
 "$salida/lectorCoincidencia" -max_total_time="$segundos" -max_len=8192 -timeout=10 \
