@@ -7,6 +7,7 @@
 //
 // DESTINO is what quelvar_generar wrote: DESTINO/arbol and DESTINO/manifiesto.txt.
 
+#include "arranque.h"
 #include "frmBusqueda.h"
 #include "manifiesto.h"
 #include "piso.h"
@@ -316,10 +317,12 @@ std::uint64_t sumaDeCuentas(const std::string &ruta, std::uint64_t &lineas)
 // The child that is timed from start to exit: the program's own start, one search, the end.
 int procesoEntero(int &argc, char **argv, const std::string &destino)
 {
+    // Started as the program starts.
     QApplication aplicacion(argc, argv);
+    prepararAplicacion(aplicacion);
     const Esperado e = esperadoDe(destino);
     FrmBusqueda frmBusqueda;
-    frmBusqueda.show();
+    mostrarVentana(frmBusqueda);
     const Busqueda b = buscar(frmBusqueda, e);
     informarFallos(b.fallos);
     return b.fallos.empty() ? 0 : 1;
@@ -379,8 +382,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    prepararAplicacion(aplicacion);
     FrmBusqueda frmBusqueda;
-    frmBusqueda.show();
+    mostrarVentana(frmBusqueda);
     QApplication::processEvents();
 
     // The check before any timing.

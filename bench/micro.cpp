@@ -92,6 +92,27 @@ void Coincidencia(benchmark::State &state)
 }
 BENCHMARK(Coincidencia)->Unit(benchmark::kMillisecond);
 
+void CoincidenciaTramo(benchmark::State &state)
+{
+    // The same text as the scan compares it: whole buffered runs of 64 KiB at once.
+    std::string texto;
+    for (const auto &l : lineasInf(4 << 20)) {
+        texto += l;
+        texto += "\r\n";
+    }
+    const util::Patron patron(patronBuscado);
+    constexpr std::size_t tramo = 64 * 1024;
+    for (auto _ : state) {
+        std::size_t aciertos = 0;
+        for (std::size_t i = 0; i < texto.size(); i += tramo)
+            aciertos += patron.primera(std::string_view(texto).substr(i, tramo))
+                != std::string_view::npos;
+        benchmark::DoNotOptimize(aciertos);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texto.size()));
+}
+BENCHMARK(CoincidenciaTramo)->Unit(benchmark::kMillisecond);
+
 enum Formato { crlf, lf, cr, utf16le };
 
 // A setup file of about 16 MiB in the given line format, removed when it goes.
@@ -151,6 +172,33 @@ void LectorLineas(benchmark::State &state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * archivo.tamano()));
 }
+void LectorTramos(benchmark::State &state)
+{
+    // As the scan reads a byte file without a match: whole buffered runs passed over.
+    const ArchivoTemporal archivo(static_cast<Formato>(state.range(0)));
+    for (auto _ : state) {
+        plataforma::ArchivoTexto texto(archivo.ruta());
+        std::size_t lineas = 0;
+        while (!texto.eof()) {
+            const auto tramo = texto.lineasEnBuffer();
+            if (tramo.empty()) {
+                benchmark::DoNotOptimize(texto.leerLinea().data());
+                ++lineas;
+            } else {
+                lineas += texto.pasarLineas(tramo.size());
+            }
+        }
+        benchmark::DoNotOptimize(lineas);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * archivo.tamano()));
+}
+BENCHMARK(LectorTramos)
+    ->ArgName("formato")
+    ->Arg(crlf)
+    ->Arg(lf)
+    ->Arg(cr)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(LectorLineas)
     ->ArgName("formato")
     ->Arg(crlf)

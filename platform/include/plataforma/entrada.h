@@ -166,9 +166,6 @@ public:
     // The next line of file `numero`, valid until the next read of that file.
     std::string_view LineInput(int numero) { return abierto(numero).leerLinea(); }
 
-    // Offset in file `numero` of the next byte to be read.
-    std::uint64_t Posicion(int numero) { return abierto(numero).posicion(); }
-
     // The whole lines already buffered for file `numero`; see ArchivoTexto::lineasEnBuffer.
     std::string_view LineasEnBuffer(int numero) { return abierto(numero).lineasEnBuffer(); }
 

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The benchmark in one command: a Release build in build-bench/, a tree of MEGABYTES
+# (default 1000: ~11,500 setup files, ~700 MiB of setup text) under /tmp, the whole-search
+# comparison with REPETICIONES runs (default 7), then the micro-benchmarks.
+#   bash bench/correr.sh [MEGABYTES] [REPETICIONES]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+megas=${1:-1000}
+repeticiones=${2:-7}
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C build-bench quelvar_generar quelvar_bench quelvar_micro >/dev/null
+destino=/tmp/quelvar-arbol-$megas
+[[ -d $destino/arbol ]] || build-bench/bench/quelvar_generar "$destino" "$megas"
+echo "Máquina: $(nproc) núcleos, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
+build-bench/bench/quelvar_bench "$destino" "$repeticiones"
+build-bench/bench/quelvar_micro --benchmark_min_time=0.5
+echo "El árbol queda en $destino (bórrelo con rm -rf $destino)."
