@@ -308,6 +308,27 @@ TEST_F(ComandoBuscar, EntradaQueNoSirveDaSuMensajeYDejaTodoEnReposo)
     }
 }
 
+TEST_F(ComandoBuscar, TrasUnErrorDentroDeLaBusquedaTerminaComoSiempre)
+{
+    arbol.archivo("A/a.inf", "VEN_1&DEV_2");
+    arbol.archivo("B/b.inf", "VEN_1&DEV_2");
+    arbol.archivo("C/c.inf", "VEN_1&DEV_2");
+    // The first pump comes after the chosen folder has been listed, before A is entered.
+    alPrimerBombeo([&] { arbol.quitar("B"); });
+
+    buscar(arbol.ruta(), "1", "2");
+
+    EXPECT_EQ(prueba::resumen(mensajes.mensajes),
+        (Textos {"error|48|error 76\r\nNo se encontró la ruta de acceso"}));
+    EXPECT_EQ(frm.txtArchivos->Text(), arbol.ruta("A/a.inf") + "\r\n" + arbol.ruta("C/c.inf"));
+    EXPECT_EQ(frm.lblEstado->Caption(), finalizada(2));
+    EXPECT_EQ(frm.lblEstado->BackColor(), teal);
+    EXPECT_EQ(plataforma::punteroRaton(), plataforma::vbDefault);
+    EXPECT_TRUE(frm.cmdBuscar->isEnabled());
+    EXPECT_FALSE(frm.cmdDetener->isEnabled());
+    EXPECT_EQ(util::enBusqueda, util::falso);
+}
+
 // The real message box, not a recorder: a zero-delay timer finds it once it is up and
 // closes it as the user would.
 TEST(ComandoBuscarMensajeReal, ElMensajeApareceYSeCierra)
