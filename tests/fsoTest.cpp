@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,37 @@ TEST(Fso, CarpetaInexistenteEsError76)
     arbol.quitar("breve");
     EXPECT_EQ(errorDe([&] { carpeta.Files(); }), esperado);
     EXPECT_EQ(errorDe([&] { carpeta.SubFolders(); }), esperado);
+}
+
+TEST(Fso, CadaErrorDelSistemaTieneSuNumeroYSuDescripcion)
+{
+    struct Caso
+    {
+        const char *nombre;
+        int codigo;
+        bool esCarpeta;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"acceso", EACCES, true, "70:Permiso denegado"},
+        {"permiso", EPERM, false, "70:Permiso denegado"},
+        {"carpeta que no esta", ENOENT, true, "76:No se encontró la ruta de acceso"},
+        {"no es carpeta", ENOTDIR, true, "76:No se encontró la ruta de acceso"},
+        {"archivo que no esta", ENOENT, false, "53:No se encontró el archivo"},
+        {"demasiados del proceso", EMFILE, false, "67:Demasiados archivos"},
+        {"demasiados del sistema", ENFILE, true, "67:Demasiados archivos"},
+        {"entrada y salida", EIO, false, "57:Error de E/S en el dispositivo"},
+        {"bucle de enlaces", ELOOP, true, "75:Error de acceso a la ruta o al archivo"},
+        {"nombre largo", ENAMETOOLONG, true, "75:Error de acceso a la ruta o al archivo"},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const auto error = plataforma::errorDesdeErrno(caso.codigo, caso.esCarpeta);
+        EXPECT_EQ(std::to_string(error.numero()) + ":" + error.descripcion(), caso.esperado);
+    }
+    const auto desbordamiento = plataforma::errorNumero(plataforma::errDesbordamiento);
+    EXPECT_EQ(desbordamiento.numero(), 6);
+    EXPECT_EQ(desbordamiento.descripcion(), "Desbordamiento");
 }
 
 TEST(Fso, AccesoDenegadoEsError70ComoUsuarioSinPrivilegios)
