@@ -62,13 +62,12 @@ std::size_t Patron::primera(std::string_view linea) const noexcept
     const std::size_t ultimo = n - largo; // last start position
     std::size_t i = 0;
 #if defined(__SSE2__)
-    if (largo >= 3 && n >= 16) {
-        // Candidates: the first two and the last character match with bit 0x20 set on both
+    if (largo >= 2 && n >= 16) {
+        // Candidates: the first and the last character match with bit 0x20 set on both
         // sides, which keeps every true match (and a few false ones, weeded out by
         // igualEn). The last one rules out most of the other IDs on a models line.
         const __m128i bit = _mm_set1_epi8(0x20);
         const __m128i c0 = _mm_set1_epi8(static_cast<char>(mayus_[0] | 0x20));
-        const __m128i c1 = _mm_set1_epi8(static_cast<char>(mayus_[1] | 0x20));
         const __m128i cu = _mm_set1_epi8(static_cast<char>(mayus_[largo - 1] | 0x20));
         const auto iguales = [bit](const char *p, __m128i c) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -77,8 +76,7 @@ std::size_t Patron::primera(std::string_view linea) const noexcept
         };
         // Bit k: a candidate at start position j + k, for k from 0 to 15.
         const auto candidatos = [&](std::size_t j) {
-            return iguales(datos + j, c0) & iguales(datos + j + 1, c1)
-                & iguales(datos + j + largo - 1, cu);
+            return iguales(datos + j, c0) & iguales(datos + j + largo - 1, cu);
         };
         // The first candidate, in order, that is a match.
         const auto revisar = [&](std::size_t j, unsigned m) {
@@ -103,9 +101,9 @@ std::size_t Patron::primera(std::string_view linea) const noexcept
             return revisar(j, candidatos(j) & (0xFFFFu << (i - j)) & 0xFFFFu);
         }
         // Fewer than 16 start positions, but 16 bytes to read: the first 16 for the first
-        // two characters, the last 16 for the last one, shifted into place.
-        const unsigned m = iguales(datos, c0) & (iguales(datos, c1) >> 1)
-            & (iguales(datos + n - 16, cu) >> (15 - ultimo)) & ((2u << ultimo) - 1);
+        // character, the last 16 for the last one, shifted into place.
+        const unsigned m = iguales(datos, c0) & (iguales(datos + n - 16, cu) >> (15 - ultimo))
+            & ((2u << ultimo) - 1);
         return revisar(0, m);
     }
 #endif
