@@ -341,101 +341,124 @@ TEST_F(Hostil, CadenaDeMilCarpetas)
     EXPECT_EQ(buscar(arbol.ruta()), esperado);
 }
 
-// Removes `nombre` in the folder `fd` and everything below it, by descriptors, so that a
-// tree deeper than a path may name is removed too.
-void borrarPorDescriptor(int fd, const char *nombre)
+// A descriptor of a folder, closed when it goes.
+class DescriptorCarpeta
 {
-    const int hijo = openat(fd, nombre, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (hijo < 0) {
-        unlinkat(fd, nombre, 0);
+public:
+    explicit DescriptorCarpeta(int fd)
+        : fd_(fd)
+    { }
+    ~DescriptorCarpeta()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    DescriptorCarpeta(const DescriptorCarpeta &) = delete;
+    DescriptorCarpeta &operator=(const DescriptorCarpeta &) = delete;
+
+    int fd() const noexcept { return fd_; }
+    // Takes the folder `nombre` inside this one in its place.
+    bool entrar(const char *nombre)
+    {
+        const int hijo = openat(fd_, nombre, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (hijo < 0)
+            return false;
+        close(fd_);
+        fd_ = hijo;
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+// The files of the folder `fd` (not its folders) removed.
+void quitarArchivos(int fd)
+{
+    const int copia = dup(fd);
+    DIR *d = copia >= 0 ? fdopendir(copia) : nullptr;
+    if (!d)
         return;
+    std::vector<std::string> nombres;
+    while (const dirent *e = readdir(d)) {
+        if (e->d_type != DT_DIR)
+            nombres.emplace_back(e->d_name);
     }
-    if (DIR *d = fdopendir(hijo)) {
-        std::vector<std::string> nombres;
-        while (const dirent *e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                nombres.emplace_back(e->d_name);
-        }
-        for (const auto &n : nombres)
-            borrarPorDescriptor(dirfd(d), n.c_str());
-        closedir(d);
-    } else {
-        close(hijo);
-    }
-    unlinkat(fd, nombre, AT_REMOVEDIR);
+    closedir(d);
+    for (const auto &n : nombres)
+        unlinkat(fd, n.c_str(), 0);
 }
 
-// A chain built step by step from descriptors until it goes past what a path may name:
-// every folder a path reaches is searched; the first one beyond is one box, not a crash.
+// Removes a chain of single folders below `raiz` that may be deeper than any path can name:
+// down to its end by descriptors, then back up through "..", one level at a time.
+void quitarCadena(const std::string &raiz, const std::vector<std::string> &nombres)
+{
+    DescriptorCarpeta actual(open(raiz.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::size_t hondura = 0;
+    while (hondura < nombres.size() && actual.entrar(nombres[hondura].c_str()))
+        ++hondura;
+    while (hondura > 0) {
+        quitarArchivos(actual.fd());
+        if (!actual.entrar(".."))
+            return;
+        --hondura;
+        unlinkat(actual.fd(), nombres[hondura].c_str(), AT_REMOVEDIR);
+    }
+}
+
+// A chain of one-letter folders, built by descriptors step by step, as deep as a path may
+// name, then two levels more: every folder a path reaches is walked and its match listed;
+// the first one beyond is one box, not a crash, and the walk ends.
 TEST_F(Hostil, CadenaTanHondaComoPermiteLaRuta)
 {
-    struct Descriptor
-    {
-        int fd;
-        ~Descriptor()
-        {
-            if (fd >= 0)
-                close(fd);
-        }
-    };
     const std::string raiz = arbol.ruta();
-    Descriptor actual {open(raiz.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    ASSERT_GE(actual.fd, 0);
-    const auto escribirInf = [&](int fd, const std::string &linea) {
-        const int f = openat(fd, "m.inf", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(f, 0);
-        const std::string texto = linea + "\r\n";
-        ASSERT_EQ(write(f, texto.data(), texto.size()), static_cast<ssize_t>(texto.size()));
-        close(f);
-    };
-    const auto bajar = [&](const std::string &nombre) {
-        ASSERT_EQ(mkdirat(actual.fd, nombre.c_str(), 0755), 0) << std::strerror(errno);
-        Descriptor siguiente {
-            openat(actual.fd, nombre.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-        ASSERT_GE(siguiente.fd, 0);
-        std::swap(actual.fd, siguiente.fd);
-    };
     // The longest path a system call takes.
     const std::size_t limite = PATH_MAX - 1;
-    std::string ruta = raiz;
+    std::vector<std::string> nombres;
     Textos resultados;
     Textos archivos;
-    // Levels of 250-byte names while a path reaches them, the last one sized to end 10
-    // bytes short of the limit; each holds a match.
-    int nivel = 0;
-    while (ruta.size() < limite - 11) {
-        const std::size_t largo = std::min<std::size_t>(250, limite - 11 - ruta.size());
-        const std::string nombre(largo, static_cast<char>('a' + ++nivel % 26));
-        bajar(nombre);
-        ruta += "/" + nombre;
-        const std::string linea = coincide + " nivel " + std::to_string(nivel);
-        escribirInf(actual.fd, linea);
-        resultados.push_back("m.inf: " + linea);
-        archivos.push_back(ruta + "/m.inf");
-    }
-    ASSERT_EQ(ruta.size(), limite - 10);
-    // Two levels more, with matches that no path reaches.
-    for (int i = 0; i < 2; ++i) {
-        bajar(std::string(20, 'z'));
-        escribirInf(actual.fd, coincide + " inalcanzable");
+    {
+        DescriptorCarpeta actual(open(raiz.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(actual.fd(), 0);
+        const auto bajar = [&](const std::string &nombre, const std::string &linea) {
+            ASSERT_EQ(mkdirat(actual.fd(), nombre.c_str(), 0755), 0) << std::strerror(errno);
+            ASSERT_TRUE(actual.entrar(nombre.c_str()));
+            nombres.push_back(nombre);
+            if (linea.empty())
+                return;
+            const int f
+                = openat(actual.fd(), "m.inf", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(f, 0);
+            const std::string texto = linea + "\r\n";
+            ASSERT_EQ(write(f, texto.data(), texto.size()), static_cast<ssize_t>(texto.size()));
+            close(f);
+        };
+        // Reachable levels, the last one ending 10 or 11 bytes short of the limit; a few
+        // of them hold a match.
+        std::string ruta = raiz;
+        for (int nivel = 1; ruta.size() + 2 <= limite - 10; ++nivel) {
+            ruta += "/d";
+            const bool conArchivo = nivel == 1 || nivel % 500 == 0 || ruta.size() + 2 > limite - 10;
+            const std::string linea
+                = conArchivo ? coincide + " nivel " + std::to_string(nivel) : std::string();
+            bajar("d", linea);
+            if (conArchivo) {
+                resultados.push_back("m.inf: " + linea);
+                archivos.push_back(ruta + "/m.inf");
+            }
+        }
+        ASSERT_GE(ruta.size(), limite - 11);
+        ASSERT_GT(nombres.size(), 1900u);
+        // Two levels that no path reaches, with matches.
+        bajar(std::string(20, 'z'), coincide + " inalcanzable");
+        bajar(std::string(20, 'z'), coincide + " inalcanzable");
     }
 
     const long n = static_cast<long>(resultados.size());
     const Resultado esperado {
         {cajaAccesoCarpeta}, textoResultados(resultados), textoArchivos(archivos), final(n), n};
     EXPECT_EQ(buscar(raiz), esperado);
-    // Removed by descriptors: no path reaches the deepest levels.
-    const Descriptor raizFd {open(raiz.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    DIR *d = opendir(raiz.c_str());
-    ASSERT_NE(d, nullptr);
-    std::vector<std::string> nombres;
-    while (const dirent *e = readdir(d)) {
-        if (e->d_name[0] != '.')
-            nombres.emplace_back(e->d_name);
-    }
-    closedir(d);
-    for (const auto &nombre : nombres)
-        borrarPorDescriptor(raizFd.fd, nombre.c_str());
+    quitarCadena(raiz, nombres);
 }
 
 // What a setup file may hold: every line ending, no ending at the end, NUL bytes, a line
