@@ -408,7 +408,8 @@ void quitarCadena(const std::string &raiz, const std::vector<std::string> &nombr
 
 // A chain of one-letter folders, built by descriptors step by step, as deep as a path may
 // name, then two levels more: every folder a path reaches is walked and its match listed;
-// the first one beyond is one box, not a crash, and the walk ends.
+// a file whose path is too long, and the first folder beyond, are one box each, not a
+// crash, and the walk ends.
 TEST_F(Hostil, CadenaTanHondaComoPermiteLaRuta)
 {
     const std::string raiz = arbol.ruta();
@@ -449,14 +450,19 @@ TEST_F(Hostil, CadenaTanHondaComoPermiteLaRuta)
         }
         ASSERT_GE(ruta.size(), limite - 11);
         ASSERT_GT(nombres.size(), 1900u);
+        // In the last reachable folder, after m.inf, a file whose path is too long to open.
+        const std::string largo = std::string(20, 'z') + ".inf";
+        const int f = openat(actual.fd(), largo.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(f, 0);
+        close(f);
         // Two levels that no path reaches, with matches.
         bajar(std::string(20, 'z'), coincide + " inalcanzable");
         bajar(std::string(20, 'z'), coincide + " inalcanzable");
     }
 
     const long n = static_cast<long>(resultados.size());
-    const Resultado esperado {
-        {cajaAccesoCarpeta}, textoResultados(resultados), textoArchivos(archivos), final(n), n};
+    const Resultado esperado {{cajaAccesoArchivo, cajaAccesoCarpeta}, textoResultados(resultados),
+        textoArchivos(archivos), final(n), n};
     EXPECT_EQ(buscar(raiz), esperado);
     quitarCadena(raiz, nombres);
 }
