@@ -68,6 +68,17 @@ std::string conRellenoHasta(std::size_t en, const std::string &resto)
     return s + resto;
 }
 
+// ASCII text as UTF-16 with its byte-order mark, in either order.
+std::string enUtf16(const std::string &ascii, bool grande)
+{
+    std::string s = grande ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : ascii) {
+        s += grande ? '\0' : c;
+        s += grande ? c : '\0';
+    }
+    return s;
+}
+
 TEST(LecturaPorTramos, LineasPosicionesYTramosAlrededorDelBordeDelBuffer)
 {
     // A terminator, a line start or a long line at every offset near the first and second
@@ -132,38 +143,49 @@ TEST(LecturaPorTramos, PasarLineasCuentaLasMismasQueLeerlasUnaAUna)
     }
     datos += "sin final";
     Arbol arbol;
-    // And a CR LF split by the buffer's edge, right after a run that ends in its CR.
-    for (const auto &texto : {datos, conRellenoHasta(tamBuffer - 1, "\r\nA\r\n\r\nB")})
-        for (const int modo : {0, 1, 2}) {
-            SCOPED_TRACE("modo " + std::to_string(modo) + " de " + std::to_string(texto.size()));
-            const auto esperadas = lineasSegunLaRegla(texto);
-            plataforma::ArchivoTexto archivo(arbol.archivo("p.inf", texto));
-            std::size_t n = 0;
-            while (!archivo.eof()) {
-                const std::string_view tramo = archivo.lineasEnBuffer();
-                // Mode 0 passes over whole runs, 1 over a part of each, 2 over every other one.
-                std::size_t parte = tramo.size();
-                if (modo == 1 && parte > 0) {
-                    parte = azar(static_cast<std::uint32_t>(parte));
-                    while (parte > 0 && tramo[parte - 1] != '\r' && tramo[parte - 1] != '\n')
-                        --parte;
+    // And a CR LF split by the buffer's edge, right after a run that ends in its CR; each
+    // as bytes and as UTF-16 in both orders, where the edge falls after the same CR.
+    const std::string textos[] = {datos, conRellenoHasta(tamBuffer - 1, "\r\nA\r\n\r\nB"),
+        conRellenoHasta(tamBuffer / 2 - 2, "\r\nA\r\n\r\nB")};
+    for (const auto &texto : textos) {
+        const auto esperadas = lineasSegunLaRegla(texto);
+        for (const int forma : {0, 1, 2}) {
+            // Where a line of the text starts in the file.
+            const auto enArchivo
+                = [forma](std::uint64_t inicio) { return forma == 0 ? inicio : 2 + 2 * inicio; };
+            for (const int modo : {0, 1, 2}) {
+                SCOPED_TRACE("modo " + std::to_string(modo) + ", forma " + std::to_string(forma)
+                    + ", " + std::to_string(texto.size()) + " bytes");
+                plataforma::ArchivoTexto archivo(
+                    arbol.archivo("p.inf", forma == 0 ? texto : enUtf16(texto, forma == 2)));
+                std::size_t n = 0;
+                while (!archivo.eof()) {
+                    const std::string_view tramo = archivo.lineasEnBuffer();
+                    // Mode 0 passes over whole runs, 1 over a part of each, 2 over every
+                    // other one.
+                    std::size_t parte = tramo.size();
+                    if (modo == 1 && parte > 0) {
+                        parte
+                            = archivo.inicioDeLinea(tramo, azar(static_cast<std::uint32_t>(parte)));
+                    }
+                    if (parte > 0 && (modo != 2 || azar(2) == 0)) {
+                        std::size_t dentro = 0;
+                        const std::uint64_t desde = archivo.posicion();
+                        while (n + dentro < esperadas.size()
+                            && enArchivo(esperadas[n + dentro].inicio) < desde + parte)
+                            ++dentro;
+                        ASSERT_EQ(archivo.pasarLineas(parte), dentro);
+                        n += dentro;
+                        continue;
+                    }
+                    ASSERT_LT(n, esperadas.size());
+                    ASSERT_EQ(archivo.leerLinea(), esperadas[n].texto);
+                    ++n;
                 }
-                if (parte > 0 && (modo != 2 || azar(2) == 0)) {
-                    std::size_t dentro = 0;
-                    const std::uint64_t desde = archivo.posicion();
-                    while (n + dentro < esperadas.size()
-                        && esperadas[n + dentro].inicio < desde + parte)
-                        ++dentro;
-                    ASSERT_EQ(archivo.pasarLineas(parte), dentro);
-                    n += dentro;
-                    continue;
-                }
-                ASSERT_LT(n, esperadas.size());
-                ASSERT_EQ(archivo.leerLinea(), esperadas[n].texto);
-                ++n;
+                EXPECT_EQ(n, esperadas.size());
             }
-            EXPECT_EQ(n, esperadas.size());
         }
+    }
 }
 
 // `texto` (ASCII, with \u escapes given as units) as UTF-16LE with its mark.
@@ -273,10 +295,14 @@ class TramosDelMotor : public ::testing::Test
 protected:
     void SetUp() override { prueba::reiniciarEstado(); }
 
-    void buscar()
+    void buscar(const std::string &ven = "ABCD")
     {
+        prueba::reiniciarEstado();
+        ventana.txtResultados.setText({});
+        ventana.txtArchivos.setText({});
+        ventana.bomba.llamadas = 0;
         auto vista = ventana.vista();
-        util::buscarEnDirectorio(vista, "ABCD", "12EF", "1A2B3C4D", arbol.ruta(), util::verdadero);
+        util::buscarEnDirectorio(vista, ven, "12EF", "1A2B3C4D", arbol.ruta(), util::verdadero);
     }
 
     Arbol arbol;
@@ -286,36 +312,57 @@ protected:
 TEST_F(TramosDelMotor, LaPrimeraLineaConElPatronSeaDondeSeaRespectoDelBuffer)
 {
     // The pattern at every offset near the buffer's edges, alone or after a near miss in
-    // the same run: the line recorded is always the first one that holds it, and the pump
-    // runs once per line.
+    // the same run, in a byte file and in UTF-16 of both orders: the line recorded is
+    // always the first one that holds it, and the pump runs once per line.
     const std::string patron = "VEN_ABCD&DEV_12EF&SUBSYS_1A2B3C4D";
     const std::string casi = "VEN_ABCD&DEV_12EF&SUBSYS_1A2B3C4E";
     int casos = 0;
-    for (const std::size_t borde : {tamBuffer, 2 * tamBuffer - 3}) {
-        for (std::size_t atras = 0; atras <= patron.size() + 3; atras += 3) {
-            for (const bool conCasi : {false, true}) {
-                prueba::reiniciarEstado();
-                ventana.txtResultados.setText({});
-                ventana.txtArchivos.setText({});
-                ventana.bomba.llamadas = 0;
-                const std::string linea = "%D% = I, PCI\\" + patron + "&REV_01";
-                const std::string antes = conCasi ? "x " + casi + "\r\n" : std::string();
-                const std::string datos = conRellenoHasta(borde - atras - antes.size(),
-                    antes + linea + "\r\nvEn_abcd&dev_12ef&subsys_1a2b3c4d\r\nfin");
-                const std::string ruta = arbol.archivo("a.inf", datos);
-                SCOPED_TRACE("borde " + std::to_string(borde) + " menos " + std::to_string(atras)
-                    + (conCasi ? " tras un casi" : ""));
-                buscar();
-                EXPECT_EQ(ventana.txtResultados.Text(), "a.inf: " + linea);
-                EXPECT_EQ(ventana.txtArchivos.Text(), ruta);
-                EXPECT_EQ(util::numCoincidencias, 1);
-                EXPECT_EQ(
-                    ventana.bomba.llamadas, static_cast<long>(lineasSegunLaRegla(datos).size()));
-                ++casos;
+    for (const int forma : {0, 1, 2})
+        for (const std::size_t bordeArchivo : {tamBuffer, 2 * tamBuffer - 4}) {
+            // The same edge as an offset in the text, before it is stored as UTF-16.
+            const std::size_t borde = forma == 0 ? bordeArchivo : bordeArchivo / 2 - 1;
+            for (std::size_t atras = 0; atras <= patron.size() + 3; atras += 3) {
+                for (const bool conCasi : {false, true}) {
+                    const std::string linea = "%D% = I, PCI\\" + patron + "&REV_01";
+                    const std::string antes = conCasi ? "x " + casi + "\r\n" : std::string();
+                    const std::string datos = conRellenoHasta(borde - atras - antes.size(),
+                        antes + linea + "\r\nvEn_abcd&dev_12ef&subsys_1a2b3c4d\r\nfin");
+                    const std::string ruta
+                        = arbol.archivo("a.inf", forma == 0 ? datos : enUtf16(datos, forma == 2));
+                    SCOPED_TRACE("forma " + std::to_string(forma) + ", borde "
+                        + std::to_string(borde) + " menos " + std::to_string(atras)
+                        + (conCasi ? " tras un casi" : ""));
+                    buscar();
+                    EXPECT_EQ(ventana.txtResultados.Text(), "a.inf: " + linea);
+                    EXPECT_EQ(ventana.txtArchivos.Text(), ruta);
+                    EXPECT_EQ(util::numCoincidencias, 1);
+                    EXPECT_EQ(ventana.bomba.llamadas,
+                        static_cast<long>(lineasSegunLaRegla(datos).size()));
+                    ++casos;
+                }
             }
         }
-    }
-    EXPECT_EQ(casos, 2 * 13 * 2);
+    EXPECT_EQ(casos, 3 * 2 * 13 * 2);
+}
+
+TEST_F(TramosDelMotor, PatronNoAsciiEnUtf16SeComparaLineaALinea)
+{
+    // Outside ASCII a pattern has no byte-for-byte image in UTF-16: the decoded lines are
+    // compared one by one, and the one that holds it is still found.
+    auto unidadesDe = [](const std::string &ascii) {
+        return std::vector<std::uint16_t>(ascii.begin(), ascii.end());
+    };
+    std::vector<std::uint16_t> u = unidadesDe("uno VEN_NBCD&DEV_12EF&SUBSYS_1A2B3C4D\r\nx VEN_");
+    u.push_back(0x00D1);
+    const auto resto = unidadesDe("BCD&DEV_12EF&SUBSYS_1A2B3C4D\r\nfin");
+    u.insert(u.end(), resto.begin(), resto.end());
+    arbol.archivo("c.inf", utf16le(u));
+    buscar("\xC3\x91"
+           "BCD");
+    EXPECT_EQ(ventana.txtResultados.Text(),
+        "c.inf: x VEN_\xC3\x91"
+        "BCD&DEV_12EF&SUBSYS_1A2B3C4D");
+    EXPECT_EQ(ventana.bomba.llamadas, 3);
 }
 
 TEST_F(TramosDelMotor, SinLineaQueLoTengaNoHayCoincidenciaAunqueElTramoLoJunte)
@@ -326,9 +373,6 @@ TEST_F(TramosDelMotor, SinLineaQueLoTengaNoHayCoincidenciaAunqueElTramoLoJunte)
     const std::string mitad1 = "VEN_ABCD&DEV_12", mitad2 = "EF&SUBSYS_1A2B3C4D";
     for (const char *fin : {"\r\n", "\n", "\r"}) {
         SCOPED_TRACE(std::string("fin de ") + std::to_string(std::string(fin).size()));
-        prueba::reiniciarEstado();
-        ventana.txtResultados.setText({});
-        ventana.txtArchivos.setText({});
         arbol.archivo("b.inf",
             conRellenoHasta(tamBuffer - 8, mitad1 + fin + mitad2 + fin) + "1 " + mitad1 + fin
                 + mitad2 + fin + "2 " + mitad1 + mitad2 + fin);

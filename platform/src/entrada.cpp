@@ -136,24 +136,49 @@ bool ArchivoTexto::rellenar()
     }
 }
 
+unsigned ArchivoTexto::unidadEn(const char *p) const noexcept
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    if (codificacion_ == Codificacion::utf16le)
+        return b[0] | (b[1] << 8);
+    if (codificacion_ == Codificacion::utf16be)
+        return (b[0] << 8) | b[1];
+    return b[0];
+}
+
+bool ArchivoTexto::terminaEn(const char *p) const noexcept
+{
+    const unsigned u = unidadEn(p);
+    return u == '\r' || u == '\n';
+}
+
 std::string_view ArchivoTexto::lineasEnBuffer() const noexcept
 {
-    if (saltarLF_ || codificacion_ == Codificacion::utf16le
-        || codificacion_ == Codificacion::utf16be)
+    if (saltarLF_)
         return {};
-    // A CR as the last byte read ends its line whether or not a LF follows it.
+    // A CR as the last unit read ends its line whether or not a LF follows it.
     const char *desde = buffer_.get() + inicio_;
-    std::size_t n = fin_ - inicio_;
-    while (n > 0 && desde[n - 1] != '\r' && desde[n - 1] != '\n')
-        --n;
+    const std::size_t ancho = utf16() ? 2 : 1;
+    std::size_t n = (fin_ - inicio_) / ancho * ancho;
+    while (n > 0 && !terminaEn(desde + n - ancho))
+        n -= ancho;
     return {desde, n};
 }
 
-std::size_t ArchivoTexto::pasarLineas(std::size_t bytes) noexcept
+std::size_t ArchivoTexto::inicioDeLinea(std::string_view tramo, std::size_t en) const noexcept
 {
-    const char *p = buffer_.get() + inicio_;
-    const std::size_t n = bytes;
-    // One line per LF, and one per CR that no LF follows (a CR LF is one terminator).
+    const std::size_t ancho = utf16() ? 2 : 1;
+    std::size_t inicio = en / ancho * ancho;
+    while (inicio > 0 && !terminaEn(tramo.data() + inicio - ancho))
+        inicio -= ancho;
+    return inicio;
+}
+
+namespace {
+
+// Lines of a run of bytes: one per LF, one per CR that no LF follows.
+std::size_t contarLineasBytes(const char *p, std::size_t n) noexcept
+{
     std::size_t lineas = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -178,9 +203,54 @@ std::size_t ArchivoTexto::pasarLineas(std::size_t bytes) noexcept
         if (p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n')))
             ++lineas;
     }
-    inicio_ += n;
+    return lineas;
+}
+
+// The same for a run of UTF-16 units, `n` bytes in the given order.
+std::size_t contarLineasUtf16(const char *p, std::size_t n, bool grande) noexcept
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    const auto unidad = [b, grande](std::size_t k) -> unsigned {
+        return grande ? ((b[k] << 8) | b[k + 1]) : (b[k] | (b[k + 1] << 8));
+    };
+    std::size_t lineas = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(static_cast<short>(grande ? 0x0D00 : 0x000D));
+    const __m128i lf = _mm_set1_epi16(static_cast<short>(grande ? 0x0A00 : 0x000A));
+    // 16-bit counters: a run is shorter than 32767 blocks of eight units.
+    __m128i cuenta = _mm_setzero_si128();
+    for (; i + 18 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i siguiente = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 2));
+        cuenta = _mm_sub_epi16(cuenta, _mm_cmpeq_epi16(v, lf));
+        cuenta = _mm_sub_epi16(
+            cuenta, _mm_andnot_si128(_mm_cmpeq_epi16(siguiente, lf), _mm_cmpeq_epi16(v, cr)));
+    }
+    alignas(16) std::uint16_t partes[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(partes), cuenta);
+    for (const auto parte : partes)
+        lineas += parte;
+#endif
+    for (; i + 2 <= n; i += 2) {
+        const unsigned u = unidad(i);
+        if (u == '\n' || (u == '\r' && (i + 4 > n || unidad(i + 2) != '\n')))
+            ++lineas;
+    }
+    return lineas;
+}
+
+} // namespace
+
+std::size_t ArchivoTexto::pasarLineas(std::size_t bytes) noexcept
+{
+    const char *p = buffer_.get() + inicio_;
+    const std::size_t lineas = utf16()
+        ? contarLineasUtf16(p, bytes, codificacion_ == Codificacion::utf16be)
+        : contarLineasBytes(p, bytes);
+    inicio_ += bytes;
     // A LF right after a final CR belongs to its terminator.
-    saltarLF_ = n > 0 && p[n - 1] == '\r';
+    saltarLF_ = bytes > 0 && unidadEn(p + bytes - (utf16() ? 2 : 1)) == '\r';
     return lineas;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 
 namespace util {
 
@@ -38,22 +39,43 @@ std::string lineaMostrada(std::string_view linea)
     return std::string(linea.substr(0, corte)) + "…";
 }
 
+// The pattern as its characters stand in UTF-16 text of either byte order, compared as
+// bytes: a zero between every two of them. A decoded line holds the pattern exactly when
+// its units do, as long as the pattern is ASCII; otherwise there is none, and UTF-16 text
+// is compared line by line.
+std::optional<Patron> patronUtf16(const std::string &patron)
+{
+    std::string ancho;
+    for (const char c : patron) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+        if (!ancho.empty())
+            ancho += '\0';
+        ancho += c;
+    }
+    return Patron(ancho);
+}
+
 // How many bytes of the lines already buffered for file `numero` hold no window equal to
 // the pattern, counted in whole lines from the next one: all of them, or those before the
 // line of the first match. They are compared as one text; a window that spans a line break
 // does not matter, as it only makes the count shorter.
-std::size_t bytesSinCoincidencia(
-    plataforma::TablaArchivos &tabla, int numero, const Patron &buscado)
+std::size_t bytesSinCoincidencia(plataforma::TablaArchivos &tabla, int numero,
+    const Patron &buscado, const std::optional<Patron> &buscadoUtf16)
 {
     const std::string_view tramo = tabla.LineasEnBuffer(numero);
     if (tramo.empty())
         return 0;
-    std::size_t hasta = buscado.primera(tramo);
-    if (hasta == std::string_view::npos)
+    const Patron *patron = &buscado;
+    if (tabla.EsUtf16(numero)) {
+        if (!buscadoUtf16)
+            return 0;
+        patron = &*buscadoUtf16;
+    }
+    const std::size_t primera = patron->primera(tramo);
+    if (primera == std::string_view::npos)
         return tramo.size();
-    while (hasta > 0 && tramo[hasta - 1] != '\r' && tramo[hasta - 1] != '\n')
-        --hasta;
-    return hasta;
+    return tabla.InicioDeLinea(numero, tramo, primera);
 }
 
 void registrarCoincidencia(
@@ -84,6 +106,7 @@ void buscarEnArchivos(VentanaBusqueda &frmBusqueda, plataforma::Folder &carpeta,
 
     const std::string extensionBuscada = mayusculas(extension);
     const Patron buscado(patron);
+    const std::optional<Patron> buscadoUtf16 = patronUtf16(patron);
     plataforma::TablaArchivos tabla;
     for (const auto &archivo : archivos) {
         if (detenerBusqueda == verdadero)
@@ -98,7 +121,8 @@ void buscarEnArchivos(VentanaBusqueda &frmBusqueda, plataforma::Folder &carpeta,
             while (!tabla.Eof(numero)) {
                 // Lines known to hold no match are passed over together: nothing but the
                 // pump, once for each of them, would come of reading them one by one.
-                const std::size_t limpios = bytesSinCoincidencia(tabla, numero, buscado);
+                const std::size_t limpios
+                    = bytesSinCoincidencia(tabla, numero, buscado, buscadoUtf16);
                 if (limpios > 0) {
                     for (auto n = tabla.PasarLineas(numero, limpios); n > 0; --n)
                         frmBusqueda.bomba.DoEvents();

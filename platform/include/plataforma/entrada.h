@@ -103,15 +103,24 @@ public:
     // eof() has said there is one.
     std::uint64_t posicion() const noexcept { return desplazamiento_ + inicio_; }
 
-    // The bytes already buffered from posicion() through the last terminator in them,
-    // for byte files only (empty otherwise): every line that starts inside them ends
-    // inside them. Valid until the next call on this object.
+    // The bytes already buffered from posicion() through the last terminator in them, as
+    // stored (UTF-16 units in the file's order): every line that starts inside them ends
+    // inside them. Empty while a CR waits to be told from a CR LF. Valid until the next
+    // call on this object.
     std::string_view lineasEnBuffer() const noexcept;
+
+    // Where, in `tramo` (from lineasEnBuffer), the line that holds its byte `en` starts.
+    std::size_t inicioDeLinea(std::string_view tramo, std::size_t en) const noexcept;
 
     // Passes over the first `bytes` of lineasEnBuffer(), which must end just after a
     // terminator, as reading their lines one by one would, and says how many lines they
     // held.
     std::size_t pasarLineas(std::size_t bytes) noexcept;
+
+    bool utf16() const noexcept
+    {
+        return codificacion_ == Codificacion::utf16le || codificacion_ == Codificacion::utf16be;
+    }
 
     // What every ArchivoTexto has done since the program started: files opened and bytes
     // read from them. For measuring; nothing in the program depends on it.
@@ -123,6 +132,10 @@ public:
     static Contadores contadores() noexcept;
 
 private:
+    // The byte, or the UTF-16 unit, that starts at `p`.
+    unsigned unidadEn(const char *p) const noexcept;
+    // Whether it is a CR or a LF.
+    bool terminaEn(const char *p) const noexcept;
     bool eofLento();
     std::string_view leerLineaLenta();
     bool rellenar();
@@ -168,6 +181,15 @@ public:
 
     // The whole lines already buffered for file `numero`; see ArchivoTexto::lineasEnBuffer.
     std::string_view LineasEnBuffer(int numero) { return abierto(numero).lineasEnBuffer(); }
+
+    // Whether file `numero` is read as UTF-16.
+    bool EsUtf16(int numero) { return abierto(numero).utf16(); }
+
+    // See ArchivoTexto::inicioDeLinea.
+    std::size_t InicioDeLinea(int numero, std::string_view tramo, std::size_t en)
+    {
+        return abierto(numero).inicioDeLinea(tramo, en);
+    }
 
     // Passes over whole lines of file `numero`; see ArchivoTexto::pasarLineas.
     std::size_t PasarLineas(int numero, std::size_t bytes)
