@@ -174,7 +174,7 @@ void LectorLineas(benchmark::State &state)
 }
 void LectorTramos(benchmark::State &state)
 {
-    // As the scan reads a byte file without a match: whole buffered runs passed over.
+    // As the scan reads a file without a match: whole buffered runs passed over.
     const ArchivoTemporal archivo(static_cast<Formato>(state.range(0)));
     for (auto _ : state) {
         plataforma::ArchivoTexto texto(archivo.ruta());
@@ -197,6 +197,7 @@ BENCHMARK(LectorTramos)
     ->Arg(crlf)
     ->Arg(lf)
     ->Arg(cr)
+    ->Arg(utf16le)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(LectorLineas)
