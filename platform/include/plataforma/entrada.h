@@ -81,8 +81,7 @@ public:
     std::string_view leerLinea()
     {
         // Inline for the common case: a byte file whose next line ends inside the buffer.
-        if (!saltarLF_ && codificacion_ != Codificacion::utf16le
-            && codificacion_ != Codificacion::utf16be) {
+        if (!saltarLF_ && !utf16()) {
             const char *p = buffer_.get() + inicio_;
             const std::size_t disponible = fin_ - inicio_;
             const std::size_t k = buscarFinDeLinea(p, p + disponible);
@@ -117,6 +116,7 @@ public:
     // held.
     std::size_t pasarLineas(std::size_t bytes) noexcept;
 
+    // Whether the file is read as UTF-16 (it began with a UTF-16 byte-order mark).
     bool utf16() const noexcept
     {
         return codificacion_ == Codificacion::utf16le || codificacion_ == Codificacion::utf16be;
