@@ -76,7 +76,6 @@ ArchivoTexto::ArchivoTexto(const std::string &ruta)
         throw errorNumero(errAccesoRuta);
     }
     ++contadoresGlobales.archivosAbiertos;
-    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     try {
         buffer_ = std::make_unique_for_overwrite<char[]>(tamBuffer);
         while (fin_ < 3 && rellenar()) { }

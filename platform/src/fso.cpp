@@ -71,14 +71,20 @@ std::string unir(const std::string &carpeta, std::string_view nombre)
     return ruta;
 }
 
-// Full paths of the entries of `carpeta` of type `buscado`, in listing order.
-std::vector<std::string> listar(const std::string &carpeta, Tipo buscado)
+struct Listado
+{
+    std::vector<std::string> carpetas;
+    std::vector<std::string> archivos;
+};
+
+// Full paths of the subfolders and of the files of `carpeta`, each in listing order.
+Listado listar(const std::string &carpeta)
 {
     Directorio dir(opendir(carpeta.c_str()));
     if (!dir)
         throw errorDesdeErrno(errno, true);
     const int fd = dirfd(dir.get());
-    std::vector<std::string> nombres;
+    Listado listado;
     for (;;) {
         errno = 0;
         const dirent *entrada = readdir(dir.get());
@@ -90,13 +96,23 @@ std::vector<std::string> listar(const std::string &carpeta, Tipo buscado)
         const std::string_view nombre(entrada->d_name);
         if (nombre == "." || nombre == "..")
             continue;
-        if (tipoDeEntrada(fd, *entrada) == buscado)
-            nombres.emplace_back(nombre);
+        switch (tipoDeEntrada(fd, *entrada)) {
+        case Tipo::carpeta:
+            listado.carpetas.emplace_back(nombre);
+            break;
+        case Tipo::archivo:
+            listado.archivos.emplace_back(nombre);
+            break;
+        case Tipo::otro:
+            break;
+        }
     }
-    std::sort(nombres.begin(), nombres.end(), antesEnListado);
-    for (auto &nombre : nombres)
-        nombre = unir(carpeta, nombre);
-    return nombres;
+    for (auto *nombres : {&listado.carpetas, &listado.archivos}) {
+        std::sort(nombres->begin(), nombres->end(), antesEnListado);
+        for (auto &nombre : *nombres)
+            nombre = unir(carpeta, nombre);
+    }
+    return listado;
 }
 
 std::string_view ultimoComponente(std::string_view ruta)
@@ -164,16 +180,27 @@ std::string rutaAbsoluta(const std::string &ruta)
 
 Carpetas Folder::SubFolders() const
 {
+    std::vector<std::string> rutas;
+    if (subcarpetasLeidas_) {
+        rutas = std::move(*subcarpetasLeidas_);
+        subcarpetasLeidas_.reset();
+    } else {
+        rutas = listar(path_).carpetas;
+    }
     Carpetas carpetas;
-    for (auto &ruta : listar(path_, Tipo::carpeta))
+    carpetas.reserve(rutas.size());
+    for (auto &ruta : rutas)
         carpetas.emplace_back(std::move(ruta));
     return carpetas;
 }
 
 Archivos Folder::Files() const
 {
+    auto listado = listar(path_);
+    subcarpetasLeidas_ = std::move(listado.carpetas);
     Archivos archivos;
-    for (auto &ruta : listar(path_, Tipo::archivo))
+    archivos.reserve(listado.archivos.size());
+    for (auto &ruta : listado.archivos)
         archivos.emplace_back(std::move(ruta));
     return archivos;
 }
