@@ -2,11 +2,94 @@
 
 #include "util/mayusculas.h"
 
+#include <cstdint>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define QUELVAR_AVX2 1
+#endif
 
 namespace util {
+
+namespace {
+
+// Whether the pattern, already upper-cased, starts at `p`, compared without case.
+inline bool igualesEn(const char *p, std::string_view mayus) noexcept
+{
+    for (std::size_t i = 0; i < mayus.size(); ++i) {
+        if (mayuscula(p[i]) != static_cast<unsigned char>(mayus[i]))
+            return false;
+    }
+    return true;
+}
+
+#if defined(QUELVAR_AVX2)
+// Whether this processor runs AVX2 code; asked once.
+bool hayAvx2() noexcept
+{
+    static const bool hay = __builtin_cpu_supports("avx2") != 0;
+    return hay;
+}
+
+// The first match among the start positions from `i` while 32 of them fit before `ultimo`
+// (the last one), with the same candidates as the 16-byte code, 64 then 32 positions a
+// step. Leaves `i` at the first position not yet compared when there is none. No lambdas:
+// they would not take this function's target.
+__attribute__((target("avx2"))) std::size_t primeraAvx2(
+    const char *datos, std::string_view mayus, std::size_t ultimo, std::size_t &i) noexcept
+{
+    const std::size_t largo = mayus.size();
+    const __m256i bit = _mm256_set1_epi8(0x20);
+    const __m256i c0 = _mm256_set1_epi8(static_cast<char>(mayus[0] | 0x20));
+    const __m256i cu = _mm256_set1_epi8(static_cast<char>(mayus[largo - 1] | 0x20));
+    const char *finales = datos + largo - 1;
+    for (;;) {
+        std::uint64_t m = 0;
+        std::size_t paso = 0;
+        if (i + 63 <= ultimo) {
+            const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(datos + i));
+            const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(finales + i));
+            const __m256i a1
+                = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(datos + i + 32));
+            const __m256i b1
+                = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(finales + i + 32));
+            const __m256i k0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a0, bit), c0),
+                _mm256_cmpeq_epi8(_mm256_or_si256(b0, bit), cu));
+            const __m256i k1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a1, bit), c0),
+                _mm256_cmpeq_epi8(_mm256_or_si256(b1, bit), cu));
+            const __m256i k = _mm256_or_si256(k0, k1);
+            if (_mm256_testz_si256(k, k)) {
+                i += 64;
+                continue;
+            }
+            paso = 64;
+            m = static_cast<std::uint32_t>(_mm256_movemask_epi8(k0))
+                | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(k1)))
+                    << 32);
+        } else if (i + 31 <= ultimo) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(datos + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(finales + i));
+            m = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+                _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, bit), c0),
+                    _mm256_cmpeq_epi8(_mm256_or_si256(b, bit), cu))));
+            paso = 32;
+        } else {
+            return std::string_view::npos;
+        }
+        for (; m != 0; m &= m - 1) {
+            const std::size_t p = i + static_cast<unsigned>(__builtin_ctzll(m));
+            if (igualesEn(datos + p, mayus))
+                return p;
+        }
+        i += paso;
+    }
+}
+#endif
+
+} // namespace
 
 std::string mayusculas(std::string_view texto)
 {
@@ -42,11 +125,7 @@ Patron::Patron(std::string_view patron)
 
 bool Patron::igualEn(const char *p) const noexcept
 {
-    for (std::size_t i = 0; i < mayus_.size(); ++i) {
-        if (mayuscula(p[i]) != static_cast<unsigned char>(mayus_[i]))
-            return false;
-    }
-    return true;
+    return igualesEn(p, mayus_);
 }
 
 std::size_t Patron::primera(std::string_view linea) const noexcept
@@ -61,6 +140,15 @@ std::size_t Patron::primera(std::string_view linea) const noexcept
     const char *datos = linea.data();
     const std::size_t ultimo = n - largo; // last start position
     std::size_t i = 0;
+#if defined(QUELVAR_AVX2)
+    // Most of a long text in 32-byte blocks; the 16-byte code below ends it. A line of
+    // ordinary length is done sooner by that code alone.
+    if (largo >= 2 && ultimo >= 127 && hayAvx2()) {
+        const std::size_t p = primeraAvx2(datos, mayus_, ultimo, i);
+        if (p != ninguna)
+            return p;
+    }
+#endif
 #if defined(__SSE2__)
     if (largo >= 2 && n >= 16) {
         // Candidates: the first and the last character match with bit 0x20 set on both
