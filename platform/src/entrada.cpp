@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define QUELVAR_AVX2 1
+#endif
 
 namespace plataforma {
 
@@ -175,11 +179,81 @@ std::size_t ArchivoTexto::inicioDeLinea(std::string_view tramo, std::size_t en) 
 
 namespace {
 
+#if defined(QUELVAR_AVX2)
+// Whether this processor runs AVX2 code; asked once.
+bool hayAvx2() noexcept
+{
+    static const bool hay
+        = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+    return hay;
+}
+
+// Lines that end in the first bytes of a run, as contarLineasBytes counts them, 64 bytes a
+// step while 65 are left to read; leaves `i` at the first byte not yet counted. Bit k of a
+// mask stands for byte k of the step: a CR counts when the next byte is no LF.
+__attribute__((target("avx2,popcnt"))) std::size_t contarLineasBytesAvx2(
+    const char *p, std::size_t n, std::size_t &i) noexcept
+{
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    std::size_t lineas = 0;
+    for (; i + 65 <= n; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 32));
+        const std::uint64_t lfs
+            = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)))
+            | (static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf))))
+                << 32);
+        const std::uint64_t crs
+            = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr)))
+            | (static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr))))
+                << 32);
+        const std::uint64_t siguienteLf
+            = (lfs >> 1) | (static_cast<std::uint64_t>(p[i + 64] == '\n') << 63);
+        lineas += static_cast<std::size_t>(
+            __builtin_popcountll(lfs) + __builtin_popcountll(crs & ~siguienteLf));
+    }
+    return lineas;
+}
+
+// The same for UTF-16 units, as contarLineasUtf16 counts them, while 34 bytes are left.
+__attribute__((target("avx2"))) std::size_t contarLineasUtf16Avx2(
+    const char *p, std::size_t n, bool grande, std::size_t &i) noexcept
+{
+    const __m256i cr = _mm256_set1_epi16(static_cast<short>(grande ? 0x0D00 : 0x000D));
+    const __m256i lf = _mm256_set1_epi16(static_cast<short>(grande ? 0x0A00 : 0x000A));
+    std::size_t lineas = 0;
+    while (i + 34 <= n) {
+        // 16-bit counters, summed before any of them can overflow.
+        __m256i cuenta = _mm256_setzero_si256();
+        for (int k = 0; k < 32767 && i + 34 <= n; ++k, i += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+            const __m256i siguiente
+                = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 2));
+            cuenta = _mm256_sub_epi16(cuenta, _mm256_cmpeq_epi16(v, lf));
+            cuenta = _mm256_sub_epi16(cuenta,
+                _mm256_andnot_si256(_mm256_cmpeq_epi16(siguiente, lf), _mm256_cmpeq_epi16(v, cr)));
+        }
+        alignas(32) std::uint16_t partes[16];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(partes), cuenta);
+        for (const auto parte : partes)
+            lineas += parte;
+    }
+    return lineas;
+}
+#endif
+
 // Lines of a run of bytes: one per LF, one per CR that no LF follows.
 std::size_t contarLineasBytes(const char *p, std::size_t n) noexcept
 {
     std::size_t lineas = 0;
     std::size_t i = 0;
+#if defined(QUELVAR_AVX2)
+    if (n >= 64 && hayAvx2())
+        lineas = contarLineasBytesAvx2(p, n, i);
+#endif
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
@@ -214,6 +288,10 @@ std::size_t contarLineasUtf16(const char *p, std::size_t n, bool grande) noexcep
     };
     std::size_t lineas = 0;
     std::size_t i = 0;
+#if defined(QUELVAR_AVX2)
+    if (n >= 64 && hayAvx2())
+        lineas = contarLineasUtf16Avx2(p, n, grande, i);
+#endif
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi16(static_cast<short>(grande ? 0x0D00 : 0x000D));
     const __m128i lf = _mm_set1_epi16(static_cast<short>(grande ? 0x0A00 : 0x000A));
