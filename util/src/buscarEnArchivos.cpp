@@ -124,8 +124,7 @@ void buscarEnArchivos(VentanaBusqueda &frmBusqueda, plataforma::Folder &carpeta,
                 const std::size_t limpios
                     = bytesSinCoincidencia(tabla, numero, buscado, buscadoUtf16);
                 if (limpios > 0) {
-                    for (auto n = tabla.PasarLineas(numero, limpios); n > 0; --n)
-                        frmBusqueda.bomba.DoEvents();
+                    frmBusqueda.bomba.DoEventsVeces(tabla.PasarLineas(numero, limpios));
                     continue;
                 }
                 frmBusqueda.bomba.DoEvents();

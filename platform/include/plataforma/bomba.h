@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 
 namespace plataforma {
 
@@ -35,6 +36,17 @@ public:
         if (--pendientes_ > 0)
             return;
         revisar();
+    }
+
+    // Exactly what `veces` calls of DoEvents in a row do, without a call for each: control
+    // goes to the toolkit at the same calls and as often.
+    void DoEventsVeces(std::size_t veces)
+    {
+        while (veces >= static_cast<std::size_t>(pendientes_)) {
+            veces -= static_cast<std::size_t>(pendientes_);
+            revisar();
+        }
+        pendientes_ -= static_cast<int>(veces);
     }
 
     // How many times control went to the toolkit.
