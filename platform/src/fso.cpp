@@ -21,37 +21,56 @@ unsigned char plegar(unsigned char c) noexcept
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-struct CerrarDirectorio
+// A folder's descriptor, open for reading its entries; closed when it goes.
+class DescriptorCarpeta
 {
-    void operator()(DIR *d) const noexcept { closedir(d); }
+public:
+    // Opens `ruta` as a folder. Throws ErrorEjecucion from errno, as a path, when it cannot.
+    explicit DescriptorCarpeta(const std::string &ruta)
+        : fd_(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ < 0)
+            throw errorDesdeErrno(errno, true);
+    }
+    ~DescriptorCarpeta() { ::close(fd_); }
+    DescriptorCarpeta(const DescriptorCarpeta &) = delete;
+    DescriptorCarpeta &operator=(const DescriptorCarpeta &) = delete;
+
+    int fd() const noexcept { return fd_; }
+
+private:
+    int fd_;
 };
-using Directorio = std::unique_ptr<DIR, CerrarDirectorio>;
+
+// Bytes of entries asked of the kernel at once, as many as the C library's own listing
+// asks for.
+constexpr std::size_t tamEntradas = 32 * 1024;
 
 enum class Tipo { carpeta, archivo, otro };
 
 // What an entry is, for listing: links are followed only to regular files.
-Tipo tipoDeEntrada(int fdDirectorio, const dirent &entrada)
+Tipo tipoDeEntrada(int fdDirectorio, unsigned char tipo, const char *nombre)
 {
     struct stat st
     {
     };
-    switch (entrada.d_type) {
+    switch (tipo) {
     case DT_DIR:
         return Tipo::carpeta;
     case DT_REG:
         return Tipo::archivo;
     case DT_LNK:
-        if (fstatat(fdDirectorio, entrada.d_name, &st, 0) != 0)
+        if (fstatat(fdDirectorio, nombre, &st, 0) != 0)
             return Tipo::otro;
         return S_ISREG(st.st_mode) ? Tipo::archivo : Tipo::otro;
     case DT_UNKNOWN:
-        if (fstatat(fdDirectorio, entrada.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(fdDirectorio, nombre, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return Tipo::otro;
         if (S_ISDIR(st.st_mode))
             return Tipo::carpeta;
         if (S_ISREG(st.st_mode))
             return Tipo::archivo;
-        if (S_ISLNK(st.st_mode) && fstatat(fdDirectorio, entrada.d_name, &st, 0) == 0
+        if (S_ISLNK(st.st_mode) && fstatat(fdDirectorio, nombre, &st, 0) == 0
             && S_ISREG(st.st_mode))
             return Tipo::archivo;
         return Tipo::otro;
@@ -80,31 +99,40 @@ struct Listado
 // Full paths of the subfolders and of the files of `carpeta`, each in listing order.
 Listado listar(const std::string &carpeta)
 {
-    Directorio dir(opendir(carpeta.c_str()));
-    if (!dir)
-        throw errorDesdeErrno(errno, true);
-    const int fd = dirfd(dir.get());
+    // The entries straight from the kernel: the C library's opendir would also fstat the
+    // folder, once more for every folder of a walk.
+    const DescriptorCarpeta dir(carpeta);
+    alignas(dirent64) char entradas[tamEntradas];
     Listado listado;
     for (;;) {
-        errno = 0;
-        const dirent *entrada = readdir(dir.get());
-        if (!entrada) {
-            if (errno != 0)
-                throw errorDesdeErrno(errno, true);
-            break;
+        const ssize_t leidos = getdents64(dir.fd(), entradas, sizeof entradas);
+        if (leidos < 0) {
+            if (errno == EINTR)
+                continue;
+            // A folder removed while it is read has simply no more entries.
+            if (errno == ENOENT)
+                break;
+            throw errorDesdeErrno(errno, true);
         }
-        const std::string_view nombre(entrada->d_name);
-        if (nombre == "." || nombre == "..")
-            continue;
-        switch (tipoDeEntrada(fd, *entrada)) {
-        case Tipo::carpeta:
-            listado.carpetas.emplace_back(nombre);
+        if (leidos == 0)
             break;
-        case Tipo::archivo:
-            listado.archivos.emplace_back(nombre);
-            break;
-        case Tipo::otro:
-            break;
+        for (ssize_t desde = 0; desde < leidos;) {
+            const auto *entrada = reinterpret_cast<const dirent64 *>(entradas + desde);
+            desde += entrada->d_reclen;
+            const std::string_view nombre(entrada->d_name);
+            // An entry without an inode stands for a deleted file.
+            if (entrada->d_ino == 0 || nombre == "." || nombre == "..")
+                continue;
+            switch (tipoDeEntrada(dir.fd(), entrada->d_type, entrada->d_name)) {
+            case Tipo::carpeta:
+                listado.carpetas.emplace_back(nombre);
+                break;
+            case Tipo::archivo:
+                listado.archivos.emplace_back(nombre);
+                break;
+            case Tipo::otro:
+                break;
+            }
         }
     }
     for (auto *nombres : {&listado.carpetas, &listado.archivos}) {
