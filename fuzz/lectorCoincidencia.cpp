@@ -16,9 +16,9 @@
 #include "util/coincidencia.h"
 #include "util/estado.h"
 
-#include "plataforma/bomba.h"
-#include "plataforma/controles.h"
 #include "plataforma/mensajes.h"
+
+#include "soporte/ventanaPrueba.h"
 
 #include "referencia.h"
 
@@ -75,42 +75,6 @@ public:
 private:
     int fd_;
     std::string ruta_;
-};
-
-// The controls the scan writes, kept in memory.
-class EtiquetaMemoria final : public plataforma::Etiqueta
-{
-public:
-    const std::string &Caption() const override { return caption_; }
-    void setCaption(const std::string &texto) override { caption_ = texto; }
-    plataforma::Color BackColor() const override { return 0; }
-    void setBackColor(plataforma::Color) override { }
-
-private:
-    std::string caption_;
-};
-
-class CajaMemoria final : public plataforma::CajaTexto
-{
-public:
-    const std::string &Text() const override { return texto_; }
-    void setText(const std::string &texto) override { texto_ = texto; }
-    void agregar(std::string_view texto) override { texto_.append(texto); }
-
-private:
-    std::string texto_;
-};
-
-// A pump that never hands control to a toolkit: there is none here.
-class BombaQuieta final : public plataforma::BombaEventos
-{
-public:
-    BombaQuieta()
-        : plataforma::BombaEventos({1, std::chrono::nanoseconds(0)})
-    { }
-
-protected:
-    void entregar() override { }
 };
 
 // Any message box is a finding: the scan of a readable file shows none.
@@ -178,14 +142,14 @@ void compararConElMotor(
     static plataforma::SustitucionPresentador sustitucion(sinMensajes);
     plataforma::Folder folder(carpeta.escribir(contenido));
 
-    EtiquetaMemoria etiqueta;
-    CajaMemoria resultados;
-    CajaMemoria archivos;
-    BombaQuieta bomba;
-    util::VentanaBusqueda ventana {etiqueta, resultados, archivos, bomba};
-    util::numCoincidencias = 0;
-    util::detenerBusqueda = util::falso;
-    util::buscarEnArchivos(ventana, folder, "inf", patron);
+    // The small test window: its pump never hands control to a toolkit, there is none.
+    prueba::VentanaPrueba ventana;
+    auto vista = ventana.vista();
+    prueba::reiniciarEstado();
+    util::buscarEnArchivos(vista, folder, "inf", patron);
+    const auto &resultados = ventana.txtResultados;
+    const auto &archivos = ventana.txtArchivos;
+    const auto &bomba = ventana.bomba;
 
     std::string esperado;
     for (const auto &linea : lineas) {

@@ -15,7 +15,7 @@ command -v clang++ >/dev/null || { echo "fuzz: clang++ no está instalado" >&2; 
 qt=$(pkg-config --cflags --libs Qt6Widgets) || { echo "fuzz: falta Qt6Widgets" >&2; exit 1; }
 
 comunes=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
-    -fno-sanitize-recover=all -Iplatform/include -Iutil/include)
+    -fno-sanitize-recover=all -Iplatform/include -Iutil/include -Itests)
 # The reference is built without the fuzzer's coverage; the code under test with it.
 clang++ "${comunes[@]}" -c fuzz/referencia.cpp -o "$salida/referencia.o"
 # shellcheck disable=SC2086
@@ -23,6 +23,7 @@ clang++ "${comunes[@]}" -fPIC -fsanitize=fuzzer \
     fuzz/lectorCoincidencia.cpp platform/src/entrada.cpp platform/src/error.cpp \
     platform/src/fso.cpp platform/src/bomba.cpp platform/src/mensajes.cpp \
     util/src/coincidencia.cpp util/src/estado.cpp util/src/buscarEnArchivos.cpp \
+    tests/soporte/ventanaPrueba.cpp \
     "$salida/referencia.o" $qt -o "$salida/lectorCoincidencia"
 
 # New inputs go to the working corpus, never into the committed seeds.
