@@ -13,22 +13,17 @@ void BombaEventos::fijarAjustesPorDefecto(const Ajustes &ajustes) noexcept
     porDefecto = ajustes;
 }
 
-BombaEventos::Ajustes BombaEventos::ajustesPorDefecto() noexcept
-{
-    return porDefecto;
-}
-
 BombaEventos::BombaEventos() noexcept
     : BombaEventos(porDefecto)
 { }
 
 BombaEventos::BombaEventos(const Ajustes &ajustes) noexcept
     : ajustes_(ajustes)
-    , pendientes_(ajustes.llamadasPorLectura > 0 ? ajustes.llamadasPorLectura : 1)
     , ultima_(std::chrono::steady_clock::now())
 {
     if (ajustes_.llamadasPorLectura < 1)
         ajustes_.llamadasPorLectura = 1;
+    pendientes_ = ajustes_.llamadasPorLectura;
 }
 
 void BombaEventos::revisar()

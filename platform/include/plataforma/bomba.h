@@ -22,7 +22,6 @@ public:
     // The settings that pumps made from now on take. Tests hand over on every call, so a
     // queued click lands at the very next pump.
     static void fijarAjustesPorDefecto(const Ajustes &ajustes) noexcept;
-    static Ajustes ajustesPorDefecto() noexcept;
 
     BombaEventos() noexcept;
     explicit BombaEventos(const Ajustes &ajustes) noexcept;
