@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Every source file carries the licence's SPDX line, in its own comment syntax.
+#   bash scripts/spdx.sh              adds the line to every tracked source file without it
+#   bash scripts/spdx.sh --comprobar  lists the files without it and fails if there is one
+#   bash scripts/spdx.sh [--comprobar] FILE...   the same for these files only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+comprobar=0
+if [[ ${1:-} == --comprobar ]]; then
+    comprobar=1
+    shift
+fi
+
+etiqueta="SPDX-License-Identifier: MIT"
+
+# The comment line for a file, or nothing for a file that is not source (data, images, the
+# sample drivers, formats that allow no comment such as the Debian changelog).
+linea() {
+    local f=$1
+    case "$f" in
+        examples/* | fuzz/corpus/* | docs/*.png | *.png | *.ico | *.svg | LICENSE | *.md | \
+            resources/paquete/copyright | resources/paquete/changelog.in | .git* | .clang-format)
+            return ;;
+        *.cpp | *.h | *.h.in | *.rc) echo "// $etiqueta" ;;
+        *CMakeLists.txt | *.cmake | *.sh | *.desktop | *.txt) echo "# $etiqueta" ;;
+        *.xml | *.xml.in) echo "<!-- $etiqueta -->" ;;
+        *.1 | *.1.in) echo ".\\\" $etiqueta" ;;
+        *)
+            # Scripts without an extension, known by their first line.
+            if head -n1 "$f" | grep -q '^#!.*\(bash\|sh\)'; then
+                echo "# $etiqueta"
+            fi
+            ;;
+    esac
+}
+
+if (($#)); then
+    archivos=("$@")
+else
+    mapfile -t archivos < <(git ls-files)
+fi
+
+faltan=0
+for f in "${archivos[@]}"; do
+    [[ -f "$f" ]] || continue
+    comentario=$(linea "$f")
+    [[ -n "$comentario" ]] || continue
+    head -n 5 "$f" | grep -q "$etiqueta" && continue
+    if ((comprobar)); then
+        echo "sin línea SPDX: $f"
+        faltan=1
+        continue
+    fi
+    # After a shebang or an XML declaration, which must stay first; else on the first line.
+    primera=$(head -n1 "$f")
+    if [[ $primera == '#!'* || $primera == '<?xml'* ]]; then
+        { echo "$primera"; echo "$comentario"; tail -n +2 "$f"; } > "$f.spdx"
+    else
+        { echo "$comentario"; cat "$f"; } > "$f.spdx"
+    fi
+    chmod --reference="$f" "$f.spdx"
+    mv "$f.spdx" "$f"
+done
+exit "$faltan"
