@@ -1,6 +1,13 @@
+// SPDX-License-Identifier: MIT
 #include "plataforma/bomba.h"
 
 #include <QCoreApplication>
+
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <system_error>
+#include <thread>
 
 namespace plataforma {
 
@@ -8,36 +15,139 @@ namespace {
 BombaEventos::Ajustes porDefecto;
 }
 
+// Raises the pump's flag once the interval has passed since it was armed; sleeps while it
+// is not armed. Its thread is asked to stop and joined when it goes.
+class BombaEventos::Tic
+{
+public:
+    Tic(std::atomic<bool> &vencida, std::chrono::nanoseconds intervalo)
+        : vencida_(vencida)
+        , intervalo_(intervalo)
+        , hilo_([this](std::stop_token parar) { correr(parar); })
+    { }
+
+    // From now on, the flag is raised one interval later.
+    void armar()
+    {
+        {
+            const std::lock_guard cierre(mutex_);
+            armado_ = true;
+            hasta_ = std::chrono::steady_clock::now() + intervalo_;
+        }
+        cambio_.notify_one();
+    }
+
+private:
+    void correr(std::stop_token parar)
+    {
+        std::unique_lock cierre(mutex_);
+        for (;;) {
+            if (!cambio_.wait(cierre, parar, [this] { return armado_; }))
+                return;
+            cambio_.wait_until(cierre, parar, hasta_, [] { return false; });
+            if (parar.stop_requested())
+                return;
+            armado_ = false;
+            vencida_.store(true, std::memory_order_relaxed);
+        }
+    }
+
+    std::atomic<bool> &vencida_;
+    const std::chrono::nanoseconds intervalo_;
+    std::mutex mutex_;
+    std::condition_variable_any cambio_;
+    bool armado_ = false;
+    std::chrono::steady_clock::time_point hasta_;
+    // Last, so that it starts once everything it reads is there and stops before it goes.
+    std::jthread hilo_;
+};
+
 void BombaEventos::fijarAjustesPorDefecto(const Ajustes &ajustes) noexcept
 {
     porDefecto = ajustes;
 }
 
-BombaEventos::BombaEventos() noexcept
+BombaEventos::Ajustes BombaEventos::ajustesPorDefecto() noexcept
+{
+    return porDefecto;
+}
+
+BombaEventos::BombaEventos()
     : BombaEventos(porDefecto)
 { }
 
-BombaEventos::BombaEventos(const Ajustes &ajustes) noexcept
-    : ajustes_(ajustes)
-    , ultima_(std::chrono::steady_clock::now())
+BombaEventos::BombaEventos(const Ajustes &ajustes)
+    : siempre_(ajustes.intervalo <= std::chrono::nanoseconds(0))
 {
-    if (ajustes_.llamadasPorLectura < 1)
-        ajustes_.llamadasPorLectura = 1;
-    pendientes_ = ajustes_.llamadasPorLectura;
+    if (siempre_)
+        return;
+    try {
+        tic_ = std::make_unique<Tic>(vencida_, ajustes.intervalo);
+    } catch (const std::system_error &) {
+        // No thread to be had: every call hands over, which keeps the window alive.
+        siempre_ = true;
+    }
 }
 
-void BombaEventos::revisar()
+BombaEventos::~BombaEventos() = default;
+
+namespace {
+
+// Tells the watcher, if any, before a hand-over and after it, however it ends.
+class Vigilada
 {
-    pendientes_ = ajustes_.llamadasPorLectura;
-    const auto ahora = std::chrono::steady_clock::now();
-    if (ahora - ultima_ < ajustes_.intervalo)
-        return;
+public:
+    explicit Vigilada(VigiaEntregas *vigia)
+        : vigia_(vigia)
+    {
+        if (vigia_)
+            vigia_->antesDeEntregar();
+    }
+    ~Vigilada()
+    {
+        if (vigia_)
+            vigia_->despuesDeEntregar();
+    }
+    Vigilada(const Vigilada &) = delete;
+    Vigilada &operator=(const Vigilada &) = delete;
+
+private:
+    VigiaEntregas *vigia_;
+};
+
+} // namespace
+
+void BombaEventos::entregarAhora()
+{
+    if (!siempre_)
+        vencida_.store(false, std::memory_order_relaxed);
     ++entregas_;
+    // Armed again however the hand-over ends, or the pump would never hand over again.
+    struct Rearme
+    {
+        Tic *tic;
+        ~Rearme()
+        {
+            if (tic)
+                tic->armar();
+        }
+    } rearme {siempre_ ? nullptr : tic_.get()};
+    const Vigilada vigilada(vigia_);
     entregar();
-    ultima_ = std::chrono::steady_clock::now();
+}
+
+void BombaEventos::DoEventsEnEspera()
+{
+    const Vigilada vigilada(vigia_);
+    entregarEnEspera();
 }
 
 void BombaEventos::entregar()
+{
+    QCoreApplication::processEvents();
+}
+
+void BombaEventos::entregarEnEspera()
 {
     QCoreApplication::processEvents();
 }

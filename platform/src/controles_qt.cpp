@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plataforma/controles_qt.h"
 
 #include "texto_qt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plataforma/dialogoCarpetas.h"
 #include "plataforma/dialogoCarpetas_qt.h"
 

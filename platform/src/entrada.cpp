@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "plataforma/entrada.h"
 
 #include "plataforma/error.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -12,10 +14,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define QUELVAR_AVX2 1
-#endif
 
 namespace plataforma {
 
@@ -23,10 +21,12 @@ namespace {
 
 // Below glibc's mmap threshold, so the buffer of one file is reused by the next
 // instead of being mapped and faulted in again each time.
-constexpr std::size_t tamBuffer = 64 * 1024;
+static_assert(tamBufferLectura == 64 * 1024);
 constexpr std::uint32_t reemplazo = 0xFFFD;
 
-ArchivoTexto::Contadores contadoresGlobales;
+// Counted from any thread that reads files; only the totals matter, so no order is asked.
+std::atomic<std::uint64_t> archivosAbiertosGlobal {0};
+std::atomic<std::uint64_t> bytesLeidosGlobal {0};
 
 void agregarUtf8(std::string &s, std::uint32_t cp)
 {
@@ -58,36 +58,39 @@ bool esBajo(std::uint32_t u) noexcept
 
 } // namespace
 
-ArchivoTexto::ArchivoTexto(const std::string &ruta)
+Descriptor::~Descriptor()
 {
-    fd_ = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0)
-        throw errorDesdeErrno(errno, false);
-    // From here on the destructor does not run if we throw: close by hand.
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+Descriptor &Descriptor::operator=(Descriptor &&otro) noexcept
+{
+    if (this != &otro) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(otro.fd_, -1);
+    }
+    return *this;
+}
+
+ArchivoTexto::ArchivoTexto(const std::string &ruta)
+    : fd_(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+{
+    if (fd_.fd() < 0)
+        throw errorDesdeErrno(errno, false, ruta);
     struct stat st
     {
     };
-    if (fstat(fd_, &st) != 0) {
-        const int codigo = errno;
-        ::close(fd_);
-        fd_ = -1;
-        throw errorDesdeErrno(codigo, false);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        // Listed as a regular file, but something else by the time it was opened.
-        ::close(fd_);
-        fd_ = -1;
-        throw errorNumero(errAccesoRuta);
-    }
-    ++contadoresGlobales.archivosAbiertos;
-    try {
-        buffer_ = std::make_unique_for_overwrite<char[]>(tamBuffer);
-        while (fin_ < 3 && rellenar()) { }
-    } catch (...) {
-        ::close(fd_);
-        fd_ = -1;
-        throw;
-    }
+    if (fstat(fd_.fd(), &st) != 0)
+        throw errorDesdeErrno(errno, false, ruta);
+    // Listed as a regular file, but something else by the time it was opened.
+    if (!S_ISREG(st.st_mode))
+        throw errorNumero(errAccesoRuta, ruta);
+    ruta_ = ruta;
+    archivosAbiertosGlobal.fetch_add(1, std::memory_order_relaxed);
+    buffer_ = std::make_unique_for_overwrite<char[]>(tamBufferLectura);
+    while (fin_ < 3 && rellenar()) { }
     const auto *b = reinterpret_cast<const unsigned char *>(buffer_.get());
     if (fin_ >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         codificacion_ = Codificacion::utf8ConMarca;
@@ -101,15 +104,10 @@ ArchivoTexto::ArchivoTexto(const std::string &ruta)
     }
 }
 
-ArchivoTexto::~ArchivoTexto()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 ArchivoTexto::Contadores ArchivoTexto::contadores() noexcept
 {
-    return contadoresGlobales;
+    return {archivosAbiertosGlobal.load(std::memory_order_relaxed),
+        bytesLeidosGlobal.load(std::memory_order_relaxed)};
 }
 
 bool ArchivoTexto::rellenar()
@@ -123,18 +121,18 @@ bool ArchivoTexto::rellenar()
         inicio_ = 0;
     }
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.get() + fin_, tamBuffer - fin_);
+        const ssize_t n = ::read(fd_.fd(), buffer_.get() + fin_, tamBufferLectura - fin_);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw errorDesdeErrno(errno, false);
+            throw errorDesdeErrno(errno, false, ruta_);
         }
         if (n == 0) {
             agotado_ = true;
             return false;
         }
         fin_ += static_cast<std::size_t>(n);
-        contadoresGlobales.bytesLeidos += static_cast<std::uint64_t>(n);
+        bytesLeidosGlobal.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
         return true;
     }
 }
@@ -149,186 +147,13 @@ unsigned ArchivoTexto::unidadEn(const char *p) const noexcept
     return b[0];
 }
 
-bool ArchivoTexto::terminaEn(const char *p) const noexcept
+void ArchivoTexto::consumir(std::size_t bytes) noexcept
 {
-    const unsigned u = unidadEn(p);
-    return u == '\r' || u == '\n';
-}
-
-std::string_view ArchivoTexto::lineasEnBuffer() const noexcept
-{
-    if (saltarLF_)
-        return {};
-    // A CR as the last unit read ends its line whether or not a LF follows it.
-    const char *desde = buffer_.get() + inicio_;
-    const std::size_t ancho = utf16() ? 2 : 1;
-    std::size_t n = (fin_ - inicio_) / ancho * ancho;
-    while (n > 0 && !terminaEn(desde + n - ancho))
-        n -= ancho;
-    return {desde, n};
-}
-
-std::size_t ArchivoTexto::inicioDeLinea(std::string_view tramo, std::size_t en) const noexcept
-{
-    const std::size_t ancho = utf16() ? 2 : 1;
-    std::size_t inicio = en / ancho * ancho;
-    while (inicio > 0 && !terminaEn(tramo.data() + inicio - ancho))
-        inicio -= ancho;
-    return inicio;
-}
-
-namespace {
-
-#if defined(QUELVAR_AVX2)
-// Whether this processor runs AVX2 code; asked once.
-bool hayAvx2() noexcept
-{
-    static const bool hay
-        = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
-    return hay;
-}
-
-// Lines that end in the first bytes of a run, as contarLineasBytes counts them, 64 bytes a
-// step while 65 are left to read; leaves `i` at the first byte not yet counted. Bit k of a
-// mask stands for byte k of the step: a CR counts when the next byte is no LF.
-__attribute__((target("avx2,popcnt"))) std::size_t contarLineasBytesAvx2(
-    const char *p, std::size_t n, std::size_t &i) noexcept
-{
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    std::size_t lineas = 0;
-    for (; i + 65 <= n; i += 64) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 32));
-        const std::uint64_t lfs
-            = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)))
-            | (static_cast<std::uint64_t>(
-                   static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf))))
-                << 32);
-        const std::uint64_t crs
-            = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr)))
-            | (static_cast<std::uint64_t>(
-                   static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr))))
-                << 32);
-        const std::uint64_t siguienteLf
-            = (lfs >> 1) | (static_cast<std::uint64_t>(p[i + 64] == '\n') << 63);
-        lineas += static_cast<std::size_t>(
-            __builtin_popcountll(lfs) + __builtin_popcountll(crs & ~siguienteLf));
-    }
-    return lineas;
-}
-
-// The same for UTF-16 units, as contarLineasUtf16 counts them, while 34 bytes are left.
-__attribute__((target("avx2"))) std::size_t contarLineasUtf16Avx2(
-    const char *p, std::size_t n, bool grande, std::size_t &i) noexcept
-{
-    const __m256i cr = _mm256_set1_epi16(static_cast<short>(grande ? 0x0D00 : 0x000D));
-    const __m256i lf = _mm256_set1_epi16(static_cast<short>(grande ? 0x0A00 : 0x000A));
-    std::size_t lineas = 0;
-    while (i + 34 <= n) {
-        // 16-bit counters, summed before any of them can overflow.
-        __m256i cuenta = _mm256_setzero_si256();
-        for (int k = 0; k < 32767 && i + 34 <= n; ++k, i += 32) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
-            const __m256i siguiente
-                = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 2));
-            cuenta = _mm256_sub_epi16(cuenta, _mm256_cmpeq_epi16(v, lf));
-            cuenta = _mm256_sub_epi16(cuenta,
-                _mm256_andnot_si256(_mm256_cmpeq_epi16(siguiente, lf), _mm256_cmpeq_epi16(v, cr)));
-        }
-        alignas(32) std::uint16_t partes[16];
-        _mm256_store_si256(reinterpret_cast<__m256i *>(partes), cuenta);
-        for (const auto parte : partes)
-            lineas += parte;
-    }
-    return lineas;
-}
-#endif
-
-// Lines of a run of bytes: one per LF, one per CR that no LF follows.
-std::size_t contarLineasBytes(const char *p, std::size_t n) noexcept
-{
-    std::size_t lineas = 0;
-    std::size_t i = 0;
-#if defined(QUELVAR_AVX2)
-    if (n >= 64 && hayAvx2())
-        lineas = contarLineasBytesAvx2(p, n, i);
-#endif
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (i + 17 <= n) {
-        // Byte counters, summed before any of them can reach 256.
-        __m128i cuenta = _mm_setzero_si128();
-        for (int k = 0; k < 255 && i + 17 <= n; ++k, i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const __m128i siguiente = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 1));
-            cuenta = _mm_sub_epi8(cuenta, _mm_cmpeq_epi8(v, lf));
-            cuenta = _mm_sub_epi8(
-                cuenta, _mm_andnot_si128(_mm_cmpeq_epi8(siguiente, lf), _mm_cmpeq_epi8(v, cr)));
-        }
-        const __m128i sumas = _mm_sad_epu8(cuenta, _mm_setzero_si128());
-        lineas += static_cast<std::size_t>(_mm_cvtsi128_si32(sumas))
-            + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sumas, 8)));
-    }
-#endif
-    for (; i < n; ++i) {
-        if (p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n')))
-            ++lineas;
-    }
-    return lineas;
-}
-
-// The same for a run of UTF-16 units, `n` bytes in the given order.
-std::size_t contarLineasUtf16(const char *p, std::size_t n, bool grande) noexcept
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    const auto unidad = [b, grande](std::size_t k) -> unsigned {
-        return grande ? ((b[k] << 8) | b[k + 1]) : (b[k] | (b[k + 1] << 8));
-    };
-    std::size_t lineas = 0;
-    std::size_t i = 0;
-#if defined(QUELVAR_AVX2)
-    if (n >= 64 && hayAvx2())
-        lineas = contarLineasUtf16Avx2(p, n, grande, i);
-#endif
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi16(static_cast<short>(grande ? 0x0D00 : 0x000D));
-    const __m128i lf = _mm_set1_epi16(static_cast<short>(grande ? 0x0A00 : 0x000A));
-    // 16-bit counters: a run is shorter than 32767 blocks of eight units.
-    __m128i cuenta = _mm_setzero_si128();
-    for (; i + 18 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i siguiente = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 2));
-        cuenta = _mm_sub_epi16(cuenta, _mm_cmpeq_epi16(v, lf));
-        cuenta = _mm_sub_epi16(
-            cuenta, _mm_andnot_si128(_mm_cmpeq_epi16(siguiente, lf), _mm_cmpeq_epi16(v, cr)));
-    }
-    alignas(16) std::uint16_t partes[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(partes), cuenta);
-    for (const auto parte : partes)
-        lineas += parte;
-#endif
-    for (; i + 2 <= n; i += 2) {
-        const unsigned u = unidad(i);
-        if (u == '\n' || (u == '\r' && (i + 4 > n || unidad(i + 2) != '\n')))
-            ++lineas;
-    }
-    return lineas;
-}
-
-} // namespace
-
-std::size_t ArchivoTexto::pasarLineas(std::size_t bytes) noexcept
-{
-    const char *p = buffer_.get() + inicio_;
-    const std::size_t lineas = utf16()
-        ? contarLineasUtf16(p, bytes, codificacion_ == Codificacion::utf16be)
-        : contarLineasBytes(p, bytes);
+    if (bytes == 0)
+        return;
     inicio_ += bytes;
     // A LF right after a final CR belongs to its terminator.
-    saltarLF_ = bytes > 0 && unidadEn(p + bytes - (utf16() ? 2 : 1)) == '\r';
-    return lineas;
+    saltarLF_ = unidadEn(buffer_.get() + inicio_ - (utf16() ? 2 : 1)) == '\r';
 }
 
 bool ArchivoTexto::quedaAlgo()
@@ -361,40 +186,44 @@ std::string_view ArchivoTexto::leerLineaLenta()
 {
     if ((saltarLF_ || inicio_ == fin_) && eof())
         return {};
-    if (codificacion_ == Codificacion::utf16le || codificacion_ == Codificacion::utf16be)
-        return leerLineaUtf16();
-    return leerLineaBytes();
+    Trozo trozo = leerTrozo();
+    if (trozo.ultimo)
+        return trozo.texto;
+    linea_.assign(trozo.texto);
+    do {
+        trozo = leerTrozo();
+        linea_.append(trozo.texto);
+    } while (!trozo.ultimo);
+    return linea_;
 }
 
-std::string_view ArchivoTexto::leerLineaBytes()
+ArchivoTexto::Trozo ArchivoTexto::leerTrozo()
 {
-    bool partida = false;
-    linea_.clear();
-    for (;;) {
-        const char *p = buffer_.get() + inicio_;
-        const std::size_t disponible = fin_ - inicio_;
-        const std::size_t k = buscarFinDeLinea(p, p + disponible);
-        if (k < disponible) {
-            inicio_ += k + 1;
-            if (p[k] == '\r') {
-                if (inicio_ < fin_) {
-                    if (buffer_[inicio_] == '\n')
-                        ++inicio_;
-                } else {
-                    saltarLF_ = true;
-                }
-            }
-            if (!partida)
-                return {p, k};
-            linea_.append(p, k);
-            return linea_;
-        }
-        linea_.append(p, disponible);
-        partida = true;
+    return utf16() ? leerTrozoUtf16() : leerTrozoBytes();
+}
+
+ArchivoTexto::Trozo ArchivoTexto::leerTrozoBytes()
+{
+    // The end of the file ends the line.
+    if (inicio_ == fin_ && !rellenar())
+        return {{}, 0, true};
+    const char *p = buffer_.get() + inicio_;
+    const std::size_t disponible = fin_ - inicio_;
+    const std::size_t k = buscarFinDeLinea(p, p + disponible);
+    if (k == disponible) {
         inicio_ = fin_;
-        if (!rellenar())
-            return linea_;
+        return {{p, k}, k, false};
     }
+    inicio_ += k + 1;
+    if (p[k] == '\r') {
+        if (inicio_ < fin_) {
+            if (buffer_[inicio_] == '\n')
+                ++inicio_;
+        } else {
+            saltarLF_ = true;
+        }
+    }
+    return {{p, k}, k, true};
 }
 
 bool ArchivoTexto::siguienteUnidad(std::uint32_t &unidad)
@@ -448,7 +277,7 @@ void ArchivoTexto::copiarAsciiUtf16()
             = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(malas(a), malas(b))));
         const unsigned buenas = m == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(m));
         _mm_store_si128(reinterpret_cast<__m128i *>(bytes), _mm_packus_epi16(a, b));
-        linea_.append(bytes, buenas);
+        trozo_.append(bytes, buenas);
         inicio_ += 2 * buenas;
         if (m != 0)
             return;
@@ -458,7 +287,7 @@ void ArchivoTexto::copiarAsciiUtf16()
         const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(malas(v)));
         const unsigned buenas = m == 0 ? 8 : static_cast<unsigned>(__builtin_ctz(m)) / 2;
         _mm_store_si128(reinterpret_cast<__m128i *>(bytes), _mm_packus_epi16(v, v));
-        linea_.append(bytes, buenas);
+        trozo_.append(bytes, buenas);
         inicio_ += 2 * buenas;
         if (m != 0)
             return;
@@ -466,25 +295,35 @@ void ArchivoTexto::copiarAsciiUtf16()
 #endif
 }
 
-std::string_view ArchivoTexto::leerLineaUtf16()
+ArchivoTexto::Trozo ArchivoTexto::leerTrozoUtf16()
 {
-    linea_.clear();
+    trozo_.clear();
+    while (fin_ - inicio_ < 2 && rellenar()) { }
+    // Where the piece starts in the file: offsets survive the buffer's refills.
+    const std::uint64_t desde = posicion();
+    const auto hecho = [&](bool ultimo, std::size_t terminador) {
+        return Trozo {trozo_, static_cast<std::size_t>(posicion() - desde) - terminador, ultimo};
+    };
     std::uint32_t u = 0;
-    for (;;) {
+    // Until the line's end, or until the buffer is used up (a surrogate pair split by its
+    // edge is read whole, past it).
+    while (fin_ - inicio_ >= 2 || (agotado_ && fin_ > inicio_)) {
         copiarAsciiUtf16();
+        if (fin_ - inicio_ < 2 && !agotado_)
+            break;
         if (!siguienteUnidad(u))
             break;
         if (u == '\n')
-            return linea_;
+            return hecho(true, 2);
         if (u == '\r') {
             saltarLF_ = true;
-            return linea_;
+            return hecho(true, 2);
         }
         if (esAlto(u)) {
             std::uint32_t v = 0;
             const bool otra = siguienteUnidad(v);
             if (otra && esBajo(v)) {
-                agregarUtf8(linea_, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+                agregarUtf8(trozo_, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
                 continue;
             }
             // Not a pair: the unit after the lone high surrogate is read on its own.
@@ -494,9 +333,11 @@ std::string_view ArchivoTexto::leerLineaUtf16()
         } else if (esBajo(u)) {
             u = reemplazo;
         }
-        agregarUtf8(linea_, u);
+        agregarUtf8(trozo_, u);
     }
-    return linea_;
+    // The end of the file ends the line.
+    const bool ultimo = fin_ == inicio_ && agotado_;
+    return hecho(ultimo, 0);
 }
 
 int TablaArchivos::FreeFile() const

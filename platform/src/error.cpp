@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plataforma/error.h"
 
 #include <cerrno>
@@ -5,11 +6,20 @@
 
 namespace plataforma {
 
-ErrorEjecucion::ErrorEjecucion(int numero, std::string descripcion)
+ErrorEjecucion::ErrorEjecucion(
+    int numero, std::string descripcion, int errnoSistema, std::string ruta)
     : std::runtime_error(descripcion)
     , numero_(numero)
     , descripcion_(std::move(descripcion))
+    , errno_(errnoSistema)
+    , ruta_(std::move(ruta))
 { }
+
+ErrorEjecucion errorNumero(int numero, const std::string &ruta)
+{
+    const auto e = errorNumero(numero);
+    return {e.numero(), e.descripcion(), 0, ruta};
+}
 
 ErrorEjecucion errorNumero(int numero)
 {
@@ -37,7 +47,9 @@ ErrorEjecucion errorNumero(int numero)
     }
 }
 
-ErrorEjecucion errorDesdeErrno(int codigo, bool esCarpeta)
+namespace {
+
+ErrorEjecucion numeroDeErrno(int codigo, bool esCarpeta)
 {
     switch (codigo) {
     case EACCES:
@@ -56,6 +68,14 @@ ErrorEjecucion errorDesdeErrno(int codigo, bool esCarpeta)
     default:
         return errorNumero(errAccesoRuta);
     }
+}
+
+} // namespace
+
+ErrorEjecucion errorDesdeErrno(int codigo, bool esCarpeta, const std::string &ruta)
+{
+    const auto e = numeroDeErrno(codigo, esCarpeta);
+    return {e.numero(), e.descripcion(), codigo, ruta};
 }
 
 ErrorEjecucion errorDesdeExcepcion(const std::exception &e)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plataforma/fso.h"
 
 #include "plataforma/error.h"
@@ -30,7 +31,7 @@ public:
         : fd_(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC))
     {
         if (fd_ < 0)
-            throw errorDesdeErrno(errno, true);
+            throw errorDesdeErrno(errno, true, ruta);
     }
     ~DescriptorCarpeta() { ::close(fd_); }
     DescriptorCarpeta(const DescriptorCarpeta &) = delete;
@@ -112,7 +113,7 @@ Listado listar(const std::string &carpeta)
             // A folder removed while it is read has simply no more entries.
             if (errno == ENOENT)
                 break;
-            throw errorDesdeErrno(errno, true);
+            throw errorDesdeErrno(errno, true, carpeta);
         }
         if (leidos == 0)
             break;
@@ -206,31 +207,27 @@ std::string rutaAbsoluta(const std::string &ruta)
     return resultado;
 }
 
+Folder::Contenido Folder::Leer() const
+{
+    auto listado = listar(path_);
+    Contenido contenido;
+    contenido.archivos.reserve(listado.archivos.size());
+    for (auto &ruta : listado.archivos)
+        contenido.archivos.emplace_back(std::move(ruta));
+    contenido.subcarpetas.reserve(listado.carpetas.size());
+    for (auto &ruta : listado.carpetas)
+        contenido.subcarpetas.emplace_back(std::move(ruta));
+    return contenido;
+}
+
 Carpetas Folder::SubFolders() const
 {
-    std::vector<std::string> rutas;
-    if (subcarpetasLeidas_) {
-        rutas = std::move(*subcarpetasLeidas_);
-        subcarpetasLeidas_.reset();
-    } else {
-        rutas = listar(path_).carpetas;
-    }
-    Carpetas carpetas;
-    carpetas.reserve(rutas.size());
-    for (auto &ruta : rutas)
-        carpetas.emplace_back(std::move(ruta));
-    return carpetas;
+    return Leer().subcarpetas;
 }
 
 Archivos Folder::Files() const
 {
-    auto listado = listar(path_);
-    subcarpetasLeidas_ = std::move(listado.carpetas);
-    Archivos archivos;
-    archivos.reserve(listado.archivos.size());
-    for (auto &ruta : listado.archivos)
-        archivos.emplace_back(std::move(ruta));
-    return archivos;
+    return Leer().archivos;
 }
 
 bool FileSystemObject::FolderExists(const std::string &ruta) const noexcept
@@ -257,9 +254,9 @@ Folder FileSystemObject::GetFolder(const std::string &ruta) const
     {
     };
     if (stat(absoluta.c_str(), &st) != 0)
-        throw errorDesdeErrno(errno, true);
+        throw errorDesdeErrno(errno, true, absoluta);
     if (!S_ISDIR(st.st_mode))
-        throw errorNumero(errRutaNoEncontrada);
+        throw errorNumero(errRutaNoEncontrada, absoluta);
     return Folder(std::move(absoluta));
 }
 

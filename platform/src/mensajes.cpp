@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plataforma/mensajes.h"
 
 #include "texto_qt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plataforma/puntero.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The controls of the window, over Qt Widgets. Only the window includes this; the engine

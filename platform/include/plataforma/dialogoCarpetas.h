@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The folder dialog and the few system calls around it, in the form the folder picker

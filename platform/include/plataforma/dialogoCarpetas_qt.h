@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The folder dialog itself, over Qt Widgets, and the seam that lets a test drive it.

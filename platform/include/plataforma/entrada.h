@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>
@@ -6,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,12 +51,37 @@ inline std::size_t buscarFinDeLinea(const char *desde, const char *hasta) noexce
     return static_cast<std::size_t>(hasta - desde);
 }
 
-// One file opened for sequential text input, read through a large buffer.
-// Lines end at CR LF, LF or a lone CR; a last line without a terminator is a line; an
-// empty file has none. A UTF-16 byte-order mark (either order) makes the file UTF-16,
+// The size of the read buffer of an ArchivoTexto: a line longer than this is read in
+// pieces, and a file's bytes are read this many at a time.
+constexpr std::size_t tamBufferLectura = 64 * 1024;
+
+// A file descriptor that closes itself.
+class Descriptor
+{
+public:
+    Descriptor() noexcept = default;
+    explicit Descriptor(int fd) noexcept
+        : fd_(fd)
+    { }
+    ~Descriptor();
+    Descriptor(Descriptor &&otro) noexcept
+        : fd_(std::exchange(otro.fd_, -1))
+    { }
+    Descriptor &operator=(Descriptor &&otro) noexcept;
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int fd() const noexcept { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// One file opened for sequential text input, read through a buffer of tamBufferLectura
+// bytes. Lines end at CR LF, LF or a lone CR; a last line without a terminator is a line;
+// an empty file has none. A UTF-16 byte-order mark (either order) makes the file UTF-16,
 // its lines given as UTF-8 (a lone surrogate or an odd last byte become U+FFFD); a UTF-8
 // byte-order mark is dropped; anything else is read as bytes.
-// The descriptor is closed when the object goes.
 class ArchivoTexto
 {
 public:
@@ -63,9 +90,6 @@ public:
     // Opens `ruta` read-only. Throws ErrorEjecucion: 70 when access is refused, 53 when the
     // file is not there, 75 when it is not a regular file.
     explicit ArchivoTexto(const std::string &ruta);
-    ~ArchivoTexto();
-    ArchivoTexto(const ArchivoTexto &) = delete;
-    ArchivoTexto &operator=(const ArchivoTexto &) = delete;
 
     // True once no line is left to read. Throws ErrorEjecucion on a read error.
     bool eof()
@@ -77,7 +101,7 @@ public:
     }
 
     // The next line, without its terminator; valid until the next call on this object.
-    // Throws ErrorEjecucion on a read error.
+    // However long the line, it is held whole. Throws ErrorEjecucion on a read error.
     std::string_view leerLinea()
     {
         // Inline for the common case: a byte file whose next line ends inside the buffer.
@@ -96,25 +120,41 @@ public:
         return leerLineaLenta();
     }
 
+    // A piece of the line being read: its text (UTF-8 for a UTF-16 file), the bytes of
+    // the file it came from (its terminator not counted), and whether the line ends with it.
+    struct Trozo
+    {
+        std::string_view texto;
+        std::size_t almacenados = 0;
+        bool ultimo = false;
+    };
+
+    // The next piece of the current line: from where the reading stands to the line's end
+    // or to the end of what the buffer holds, whichever comes first, so that a line of any
+    // length is read in pieces of at most about one buffer. Call it to start a line only
+    // once eof() has said there is one, and then again until a piece is the last. Valid
+    // until the next call on this object. Throws ErrorEjecucion on a read error.
+    Trozo leerTrozo();
+
+    // The bytes buffered from the start of the next line on, as stored (UTF-16 units in
+    // the file's order); empty while a CR waits to be told from a CR LF. Call it once
+    // eof() has said there is a line. Valid until the next call on this object.
+    std::string_view enBuffer() const noexcept
+    {
+        if (saltarLF_)
+            return {};
+        return {buffer_.get() + inicio_, fin_ - inicio_};
+    }
+
+    // Passes over the first `bytes` of enBuffer(), which must end just after a line's
+    // terminator: the lines in them are then read.
+    void consumir(std::size_t bytes) noexcept;
+
     Codificacion codificacion() const noexcept { return codificacion_; }
 
     // Offset in the file of the next byte to be read: where the next line starts once
     // eof() has said there is one.
     std::uint64_t posicion() const noexcept { return desplazamiento_ + inicio_; }
-
-    // The bytes already buffered from posicion() through the last terminator in them, as
-    // stored (UTF-16 units in the file's order): every line that starts inside them ends
-    // inside them. Empty while a CR waits to be told from a CR LF. Valid until the next
-    // call on this object.
-    std::string_view lineasEnBuffer() const noexcept;
-
-    // Where, in `tramo` (from lineasEnBuffer), the line that holds its byte `en` starts.
-    std::size_t inicioDeLinea(std::string_view tramo, std::size_t en) const noexcept;
-
-    // Passes over the first `bytes` of lineasEnBuffer(), which must end just after a
-    // terminator, as reading their lines one by one would, and says how many lines they
-    // held.
-    std::size_t pasarLineas(std::size_t bytes) noexcept;
 
     // Whether the file is read as UTF-16 (it began with a UTF-16 byte-order mark).
     bool utf16() const noexcept
@@ -134,18 +174,18 @@ public:
 private:
     // The byte, or the UTF-16 unit, that starts at `p`.
     unsigned unidadEn(const char *p) const noexcept;
-    // Whether it is a CR or a LF.
-    bool terminaEn(const char *p) const noexcept;
     bool eofLento();
     std::string_view leerLineaLenta();
     bool rellenar();
     bool quedaAlgo();
     void copiarAsciiUtf16();
-    std::string_view leerLineaBytes();
-    std::string_view leerLineaUtf16();
+    Trozo leerTrozoBytes();
+    Trozo leerTrozoUtf16();
     bool siguienteUnidad(std::uint32_t &unidad);
 
-    int fd_ = -1;
+    Descriptor fd_;
+    // For the errors of its reads.
+    std::string ruta_;
     std::unique_ptr<char[]> buffer_;
     // Offset in the file of buffer_[0].
     std::uint64_t desplazamiento_ = 0;
@@ -156,7 +196,9 @@ private:
     // Bytes taken by the last siguienteUnidad, so that the unit can be put back.
     std::size_t anchoUltima_ = 0;
     Codificacion codificacion_ = Codificacion::bytes;
+    // A line read whole by leerLinea; a piece of a UTF-16 line, decoded.
     std::string linea_;
+    std::string trozo_;
 };
 
 // The runtime's sequential text input: files under numbers. The table closes whatever is
@@ -179,23 +221,8 @@ public:
     // The next line of file `numero`, valid until the next read of that file.
     std::string_view LineInput(int numero) { return abierto(numero).leerLinea(); }
 
-    // The whole lines already buffered for file `numero`; see ArchivoTexto::lineasEnBuffer.
-    std::string_view LineasEnBuffer(int numero) { return abierto(numero).lineasEnBuffer(); }
-
-    // Whether file `numero` is read as UTF-16.
-    bool EsUtf16(int numero) { return abierto(numero).utf16(); }
-
-    // See ArchivoTexto::inicioDeLinea.
-    std::size_t InicioDeLinea(int numero, std::string_view tramo, std::size_t en)
-    {
-        return abierto(numero).inicioDeLinea(tramo, en);
-    }
-
-    // Passes over whole lines of file `numero`; see ArchivoTexto::pasarLineas.
-    std::size_t PasarLineas(int numero, std::size_t bytes)
-    {
-        return abierto(numero).pasarLineas(bytes);
-    }
+    // The open file under `numero` itself, for reading it other than line by line.
+    ArchivoTexto &archivo(int numero) { return abierto(numero); }
 
     // Closes file `numero`; nothing happens when it is not open.
     void Close(int numero) noexcept;

@@ -1,6 +1,6 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +42,7 @@ public:
     operator const std::string &() const noexcept { return path_; }
 
     // The folder's direct subfolders, sorted by name (ASCII case folded, then bytewise).
-    // Links to folders are left out. After Files() on this object, they come from that same
-    // reading of the folder. Throws ErrorEjecucion (70 when listing is refused).
+    // Links to folders are left out. Throws ErrorEjecucion (70 when listing is refused).
     Carpetas SubFolders() const;
 
     // The folder's own regular files, links to regular files included, sorted like
@@ -51,11 +50,17 @@ public:
     // Throws ErrorEjecucion (70 when listing is refused).
     Archivos Files() const;
 
+    // What one reading of the folder found: Files() and SubFolders() together, so that a
+    // visit reads its folder once.
+    struct Contenido
+    {
+        Archivos archivos;
+        Carpetas subcarpetas;
+    };
+    Contenido Leer() const;
+
 private:
     std::string path_;
-    // The subfolders seen by the last Files(), kept for the next SubFolders(): a folder
-    // is read once per visit, not once for its files and again for its subfolders.
-    mutable std::optional<std::vector<std::string>> subcarpetasLeidas_;
 };
 
 // The one file-system object of the program: folder lookup and path splitting.

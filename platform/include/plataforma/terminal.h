@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plataforma {
+
+// The program's standard output and standard error.
+enum class Flujo { salida, error };
+
+// True when the stream is a terminal.
+bool esTerminal(Flujo flujo) noexcept;
+
+// True when standard output and standard error are the same terminal, so a line written
+// to one lands on the line the other is showing.
+bool salidaYErrorMismoTerminal() noexcept;
+
+// Columns of the terminal behind the stream; 80 when it does not say.
+int anchoTerminal(Flujo flujo) noexcept;
+
+// Bytes as a text control shows them, back in UTF-8: bytes that are not valid UTF-8 become
+// U+FFFD, the rest is left as it is.
+std::string comoLoMuestraUnControl(std::string_view texto);
+
+// Catches the interrupt key (SIGINT) while it lives: the first one only raises a flag that
+// the program reads at its own pace; a second one ends the program as the default does.
+// Puts back the previous handling when it goes. One at a time.
+class CapturaInterrupcion
+{
+public:
+    CapturaInterrupcion();
+    ~CapturaInterrupcion();
+    CapturaInterrupcion(const CapturaInterrupcion &) = delete;
+    CapturaInterrupcion &operator=(const CapturaInterrupcion &) = delete;
+
+    // True once the interrupt key has been pressed.
+    bool pedida() const noexcept;
+};
+
+} // namespace plataforma
