@@ -1,6 +1,8 @@
-#include "util/busqueda.h"
+// SPDX-License-Identifier: MIT
+#include "escaneoCarpeta.h"
 
-#include "util/coincidencia.h"
+#include "util/busqueda.h"
+#include "util/escaneo.h"
 #include "util/estado.h"
 #include "util/mayusculas.h"
 
@@ -8,6 +10,7 @@
 #include "plataforma/error.h"
 #include "plataforma/mensajes.h"
 
+#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -26,126 +29,150 @@ void avisarErrorLectura(const std::exception &e)
         plataforma::vbCritical, "Error");
 }
 
-// The line as it is listed: a line too long for a text box is cut, never inside a
-// UTF-8 sequence, and marked with "…".
-std::string lineaMostrada(std::string_view linea)
-{
-    if (linea.size() <= maxLineaMostrada)
-        return std::string(linea);
-    std::size_t corte = maxLineaMostrada;
-    for (int i = 0; i < 3 && corte > 0 && (static_cast<unsigned char>(linea[corte]) & 0xC0) == 0x80;
-         ++i)
-        --corte;
-    return std::string(linea.substr(0, corte)) + "…";
-}
-
-// The pattern as its characters stand in UTF-16 text of either byte order, compared as
-// bytes: a zero between every two of them. A decoded line holds the pattern exactly when
-// its units do, as long as the pattern is ASCII; otherwise there is none, and UTF-16 text
-// is compared line by line.
-std::optional<Patron> patronUtf16(const std::string &patron)
-{
-    std::string ancho;
-    for (const char c : patron) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return std::nullopt;
-        if (!ancho.empty())
-            ancho += '\0';
-        ancho += c;
-    }
-    return Patron(ancho);
-}
-
-// How many bytes of the lines already buffered for file `numero` hold no window equal to
-// the pattern, counted in whole lines from the next one: all of them, or those before the
-// line of the first match. They are compared as one text; a window that spans a line break
-// does not matter, as it only makes the count shorter.
-std::size_t bytesSinCoincidencia(plataforma::TablaArchivos &tabla, int numero,
-    const Patron &buscado, const std::optional<Patron> &buscadoUtf16)
-{
-    const std::string_view tramo = tabla.LineasEnBuffer(numero);
-    if (tramo.empty())
-        return 0;
-    const Patron *patron = &buscado;
-    if (tabla.EsUtf16(numero)) {
-        if (!buscadoUtf16)
-            return 0;
-        patron = &*buscadoUtf16;
-    }
-    const std::size_t primera = patron->primera(tramo);
-    if (primera == std::string_view::npos)
-        return tramo.size();
-    return tabla.InicioDeLinea(numero, tramo, primera);
-}
-
 void registrarCoincidencia(
-    VentanaBusqueda &frmBusqueda, const plataforma::File &archivo, std::string_view linea)
+    VentanaBusqueda &frmBusqueda, const plataforma::File &archivo, const std::string &mostrada)
 {
     if (numCoincidencias == std::numeric_limits<std::int32_t>::max())
         throw plataforma::errorNumero(plataforma::errDesbordamiento);
     ++numCoincidencias;
-    agregarResultado(frmBusqueda.txtResultados,
-        crearFso().GetFileName(archivo.Path()) + ": " + lineaMostrada(linea));
+    agregarResultado(
+        frmBusqueda.txtResultados, crearFso().GetFileName(archivo.Path()) + ": " + mostrada);
     agregarArchivo(frmBusqueda.txtArchivos, archivo);
+    if (frmBusqueda.oyente)
+        frmBusqueda.oyente->coincidencia(archivo.Path(), mostrada);
 }
+
+// How long a file being read when the stop is first seen may still be read.
+constexpr std::chrono::milliseconds graciaTrasParada(200);
+
+// What the scan of one file needs of the window's thread: the window's pump, and the stop
+// flag with the grace a file being read still gets after the stop is first seen.
+class ReceptorVentana final : public ReceptorEscaneo
+{
+public:
+    explicit ReceptorVentana(plataforma::BombaEventos &bomba) noexcept
+        : bomba_(bomba)
+    { }
+
+    void bombear(std::size_t veces) override { bomba_.DoEventsVeces(veces); }
+
+    bool abandonar() override
+    {
+        if (detenerBusqueda != verdadero)
+            return false;
+        const auto ahora = std::chrono::steady_clock::now();
+        if (!paradaVista_)
+            paradaVista_ = ahora;
+        return ahora - *paradaVista_ > graciaTrasParada;
+    }
+
+private:
+    plataforma::BombaEventos &bomba_;
+    std::optional<std::chrono::steady_clock::time_point> paradaVista_;
+};
+
+// The folder's files read here and now, on the window's thread.
+class OrigenLocal final : public detalle::OrigenArchivos
+{
+public:
+    OrigenLocal(VentanaBusqueda &frmBusqueda, plataforma::Folder &carpeta,
+        const std::string &extension, const std::string &patron)
+        : frmBusqueda_(frmBusqueda)
+        , carpeta_(carpeta)
+        , extension_(mayusculas(extension))
+        , patron_(patron)
+    { }
+
+    const plataforma::Archivos &archivos() override
+    {
+        carpeta_ = crearFso().GetFolder(carpeta_.Path());
+        contenido_ = carpeta_.Leer();
+        return contenido_.archivos;
+    }
+
+    // The subfolders that the same reading found.
+    plataforma::Carpetas subcarpetas() { return std::move(contenido_.subcarpetas); }
+
+    bool esSetup(std::size_t i) override
+    {
+        return mayusculas(fso->GetExtensionName(contenido_.archivos[i].Path())) == extension_;
+    }
+
+    std::optional<detalle::ArchivoEscaneado> escanear(
+        std::size_t i, std::size_t, bool buscar) override
+    {
+        detalle::ArchivoEscaneado r;
+        int numero = 0;
+        try {
+            numero = tabla_.FreeFile();
+            tabla_.Open(numero, contenido_.archivos[i].Path());
+            ReceptorVentana receptor(frmBusqueda_.bomba);
+            r.escaneo = escanearArchivo(tabla_.archivo(numero), patron_, buscar, receptor);
+        } catch (const std::exception &e) {
+            r.errorApertura = plataforma::errorDesdeExcepcion(e);
+        }
+        tabla_.Close(numero);
+        return r;
+    }
+
+private:
+    VentanaBusqueda &frmBusqueda_;
+    plataforma::Folder &carpeta_;
+    std::string extension_;
+    PatronBuscado patron_;
+    plataforma::Folder::Contenido contenido_;
+    plataforma::TablaArchivos tabla_;
+};
 
 } // namespace
 
-void buscarEnArchivos(VentanaBusqueda &frmBusqueda, plataforma::Folder &carpeta,
-    const std::string &extension, const std::string &patron)
+bool detalle::escanearCarpeta(VentanaBusqueda &frmBusqueda, OrigenArchivos &origen)
 {
-    std::int16_t encontrado = falso;
-    plataforma::Archivos archivos;
+    bool encontrado = false;
+    const plataforma::Archivos *archivos = nullptr;
     try {
-        carpeta = crearFso().GetFolder(carpeta.Path());
-        archivos = carpeta.Files();
+        archivos = &origen.archivos();
     } catch (const std::exception &e) {
         avisarErrorLectura(e);
-        return;
+        return false;
     }
-
-    const std::string extensionBuscada = mayusculas(extension);
-    const Patron buscado(patron);
-    const std::optional<Patron> buscadoUtf16 = patronUtf16(patron);
-    plataforma::TablaArchivos tabla;
-    for (const auto &archivo : archivos) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < archivos->size(); ++i) {
         if (detenerBusqueda == verdadero)
             break;
-        int numero = 0;
-        bool terminar = false;
-        try {
-            if (mayusculas(fso->GetExtensionName(archivo.Path())) != extensionBuscada)
-                continue;
-            numero = tabla.FreeFile();
-            tabla.Open(numero, archivo.Path());
-            while (!tabla.Eof(numero)) {
-                // Lines known to hold no match are passed over together: nothing but the
-                // pump, once for each of them, would come of reading them one by one.
-                const std::size_t limpios
-                    = bytesSinCoincidencia(tabla, numero, buscado, buscadoUtf16);
-                if (limpios > 0) {
-                    frmBusqueda.bomba.DoEventsVeces(tabla.PasarLineas(numero, limpios));
-                    continue;
-                }
-                frmBusqueda.bomba.DoEvents();
-                const std::string_view linea = tabla.LineInput(numero);
-                if (buscado.aparece(linea) && encontrado == falso) {
-                    terminar = true;
-                    registrarCoincidencia(frmBusqueda, archivo, linea);
-                    terminar = false;
-                    encontrado = verdadero;
-                }
-            }
-            tabla.Close(numero);
-        } catch (const std::exception &e) {
-            // One file's error is that file's alone; the folder's other files are still
-            // read. A failure to record a match ends the folder's scan.
-            tabla.Close(numero);
-            avisarErrorLectura(e);
-            if (terminar)
-                return;
+        if (!origen.esSetup(i))
+            continue;
+        const auto archivo = origen.escanear(i, k++, !encontrado);
+        if (!archivo)
+            continue;
+        if (archivo->errorApertura) {
+            avisarErrorLectura(*archivo->errorApertura);
+            continue;
         }
+        // A match read before a read error is listed before the error is shown.
+        if (archivo->escaneo.linea && !encontrado) {
+            try {
+                registrarCoincidencia(frmBusqueda, (*archivos)[i], *archivo->escaneo.linea);
+            } catch (const std::exception &e) {
+                avisarErrorLectura(e);
+                origen.terminar();
+                return true;
+            }
+            encontrado = true;
+        }
+        if (archivo->escaneo.error)
+            avisarErrorLectura(*archivo->escaneo.error);
     }
+    return true;
+}
+
+std::optional<plataforma::Carpetas> buscarEnArchivos(VentanaBusqueda &frmBusqueda,
+    plataforma::Folder &carpeta, const std::string &extension, const std::string &patron)
+{
+    OrigenLocal origen(frmBusqueda, carpeta, extension, patron);
+    if (!detalle::escanearCarpeta(frmBusqueda, origen))
+        return std::nullopt;
+    return origen.subcarpetas();
 }
 
 void agregarResultado(plataforma::CajaTexto &caja, const std::string &texto)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/carpetas.h"
 
 #include "util/estado.h"
@@ -67,8 +68,9 @@ std::int16_t existeRuta(std::string ruta)
 {
     if (ruta.empty())
         return falso;
-    const auto atributos = static_cast<std::int32_t>(plataforma::GetFileAttributesA(ruta.c_str()));
-    return atributos >= 0 ? verdadero : falso;
+    return plataforma::GetFileAttributesA(ruta.c_str()) != plataforma::INVALID_FILE_ATTRIBUTES
+        ? verdadero
+        : falso;
 }
 
 std::int32_t callbackCarpeta(

@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: MIT
 #include "util/coincidencia.h"
 
 #include "util/mayusculas.h"
+#include "util/procesador.h"
 
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(QUELVAR_AVX2)
 #include <immintrin.h>
-#define QUELVAR_AVX2 1
 #endif
 
 namespace util {
@@ -27,13 +28,6 @@ inline bool igualesEn(const char *p, std::string_view mayus) noexcept
 }
 
 #if defined(QUELVAR_AVX2)
-// Whether this processor runs AVX2 code; asked once.
-bool hayAvx2() noexcept
-{
-    static const bool hay = __builtin_cpu_supports("avx2") != 0;
-    return hay;
-}
-
 // The first match among the start positions from `i` while 32 of them fit before `ultimo`
 // (the last one), with the same candidates as the 16-byte code, 64 then 32 positions a
 // step. Leaves `i` at the first position not yet compared when there is none. No lambdas:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/estado.h"
 
 namespace util {

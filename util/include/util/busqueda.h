@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
+#include "util/escaneo.h"
 #include "util/ventana.h"
 
 #include "plataforma/controles.h"
@@ -7,12 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace util {
-
-// A matching line longer than this is listed cut to this many bytes, followed by "…".
-constexpr std::size_t maxLineaMostrada = 4096;
 
 // Walks `ruta` depth first, scanning every folder's setup-information files ("inf", any
 // case) for the pattern built from `ven`, `dev` and `subsys`, and, when incluirSubdirs is
@@ -30,11 +30,12 @@ void actualizarEstado(plataforma::Etiqueta &etiqueta, const std::string &texto);
 // Scans the own files of `carpeta` whose extension equals `extension` but for case, line
 // by line, and records the folder's first match: numCoincidencias grows by 1, the file's
 // name, ": " and the line go to txtResultados and its path to txtArchivos. Stores in
-// `carpeta` the folder its own lookup found. An error on one file is shown (but refused
-// access) and the scan goes on with the next file; an error listing the folder, or in
-// recording a match, ends the scan. Nothing reaches the caller.
-void buscarEnArchivos(VentanaBusqueda &frmBusqueda, plataforma::Folder &carpeta,
-    const std::string &extension, const std::string &patron);
+// `carpeta` the folder its own lookup found, and gives back the subfolders that the same
+// reading of it found (none when it could not be read). An error on one file is shown (but
+// refused access) and the scan goes on with the next file; an error listing the folder, or
+// in recording a match, ends the scan. Nothing reaches the caller.
+std::optional<plataforma::Carpetas> buscarEnArchivos(VentanaBusqueda &frmBusqueda,
+    plataforma::Folder &carpeta, const std::string &extension, const std::string &patron);
 
 // Appends an entry to the results box: the first one is the whole text; every later one
 // adds CR LF, the entry and CR LF.

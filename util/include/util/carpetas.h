@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The folder picker's procedures: the folder dialog with a start folder, and the small

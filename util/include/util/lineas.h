@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Lines of a run of a setup file's bytes as stored, by the reader's rules: CR LF, LF or a
+// lone CR end a line; in UTF-16 the units are taken in the file's byte order.
+
+#include "plataforma/entrada.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace util {
+
+using Codificacion = plataforma::ArchivoTexto::Codificacion;
+
+// The first bytes of `tramo` through its last terminator: every line that starts in them
+// ends in them. Empty when `tramo` holds no terminator.
+std::string_view lineasCompletas(std::string_view tramo, Codificacion codificacion) noexcept;
+
+// Where, in `tramo`, the line that holds its byte `en` starts.
+std::size_t inicioDeLinea(
+    std::string_view tramo, std::size_t en, Codificacion codificacion) noexcept;
+
+// How many lines end in `tramo`, which must end just after a terminator (one per LF, one
+// per CR that no LF follows). Vector code where the processor has it.
+std::size_t contarLineas(std::string_view tramo, Codificacion codificacion) noexcept;
+
+} // namespace util

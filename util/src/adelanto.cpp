@@ -1,0 +1,709 @@
+// SPDX-License-Identifier: MIT
+#include "adelanto.h"
+
+#include "util/mayusculas.h"
+
+#include "plataforma/entrada.h"
+#include "plataforma/hilo.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace util::detalle {
+
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+// A file being replayed when a stop comes is still read for this long; past it, closed.
+constexpr auto cotaParada = std::chrono::milliseconds(200);
+// Past the bound and this much more, the window stops waiting for it: the worker is then
+// blocked in the kernel, in a read that may never return.
+constexpr auto graciaParada = std::chrono::milliseconds(100);
+// Longest time the window's thread goes without handing over while it waits.
+constexpr auto entreEntregas = std::chrono::milliseconds(5);
+// Files finished that wake the window when it sleeps waiting for one.
+constexpr std::uint64_t lote = 32;
+// How often it looks at a file's pump calls while a worker still reads the file.
+constexpr auto entreMiradas = std::chrono::milliseconds(1);
+// How long the end of a search waits for a worker before leaving it to end on its own.
+constexpr auto esperaUnion = std::chrono::milliseconds(150);
+
+// Files of one folder handed to a worker at once, in order: fewer turns of the lock.
+constexpr std::size_t archivosPorTurno = 4;
+
+// A worker's unit of work, taken under the lock and done outside it.
+struct Trabajo
+{
+    std::shared_ptr<CarpetaAdelantada> carpeta;
+    // A listing when empty; else consecutive setup files of the folder and their paths.
+    std::vector<std::pair<std::shared_ptr<ArchivoAdelantado>, std::string>> archivos;
+};
+
+// An entry of the queue of work still to hand out: a folder's own work (its listing, then
+// its setup files) at its place, or making the node of its next subfolder at that
+// subfolder's place.
+struct Entrada
+{
+    CarpetaAdelantada *carpeta;
+    bool hija;
+};
+
+std::uint32_t elemento(const Entrada &e, std::size_t i)
+{
+    const Lugar &l = e.carpeta->lugar;
+    return i < l.size() ? l[i] : static_cast<std::uint32_t>(e.carpeta->siguienteHija + 1);
+}
+
+struct Orden
+{
+    bool operator()(const Entrada &a, const Entrada &b) const noexcept
+    {
+        const std::size_t na = a.carpeta->lugar.size() + (a.hija ? 1 : 0);
+        const std::size_t nb = b.carpeta->lugar.size() + (b.hija ? 1 : 0);
+        const std::size_t n = std::min(na, nb);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto x = elemento(a, i), y = elemento(b, i);
+            if (x != y)
+                return x < y;
+        }
+        return na < nb;
+    }
+};
+
+Lugar lugarDeArchivo(const CarpetaAdelantada &carpeta, std::size_t k)
+{
+    Lugar l = carpeta.lugar;
+    l.push_back(0);
+    l.push_back(static_cast<std::uint32_t>(k));
+    return l;
+}
+
+bool empiezaCon(const Lugar &l, const Lugar &prefijo)
+{
+    return l.size() >= prefijo.size() && std::equal(prefijo.begin(), prefijo.end(), l.begin());
+}
+
+// The file-system operations that one call of the walk makes on its folder, in its order,
+// through this worker's own file-system object: the walk's lookup (a trailing separator
+// added as the walk adds it), the scan's own lookup and listing of files, then the
+// subfolders. Each error is kept where the walk would meet it.
+Listado listar(const plataforma::FileSystemObject &fso, const std::string &ruta,
+    bool incluirSubdirs, const std::string &extension)
+{
+    Listado r;
+    std::string camino = ruta;
+    if (camino.size() > 3 && camino.back() != plataforma::separador)
+        camino += plataforma::separador;
+    std::optional<plataforma::Folder> carpeta;
+    try {
+        carpeta = fso.GetFolder(camino);
+    } catch (const std::exception &e) {
+        r.errorCarpeta = plataforma::errorDesdeExcepcion(e);
+        return r;
+    }
+    // The scan's own lookup, and one reading for its files and subfolders.
+    bool leida = false;
+    try {
+        *carpeta = fso.GetFolder(carpeta->Path());
+        auto contenido = carpeta->Leer();
+        r.archivos = std::move(contenido.archivos);
+        r.subcarpetas = std::move(contenido.subcarpetas);
+        leida = true;
+    } catch (const std::exception &e) {
+        r.errorArchivos = plataforma::errorDesdeExcepcion(e);
+    }
+    for (std::size_t i = 0; i < r.archivos.size(); ++i) {
+        if (mayusculas(fso.GetExtensionName(r.archivos[i].Path())) == extension)
+            r.setup.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (!incluirSubdirs) {
+        r.subcarpetas.clear();
+        return r;
+    }
+    // When the scan could not read the folder, the walk reads it again for its subfolders.
+    if (!leida) {
+        try {
+            r.subcarpetas = carpeta->SubFolders();
+        } catch (const std::exception &e) {
+            r.errorSubcarpetas = plataforma::errorDesdeExcepcion(e);
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+struct Adelanto::Estado
+{
+    Estado(const std::string &patronTexto)
+        : patron(patronTexto)
+    { }
+
+    std::mutex m;
+    // Workers wait here for work or for room ahead; the window waits on `ventana` only
+    // after it has said so in `ventanaDormida`, so that workers wake it only then.
+    std::condition_variable trabajo;
+    std::condition_variable ventana;
+    std::condition_variable fin;
+    unsigned trabajadoresEsperando = 0;
+    std::atomic<bool> ventanaDormida {false};
+    // Files finished, and how many finished files wake the sleeping window: it is woken
+    // once for a few of them, not once for each (a wake-up costs the worker more than a
+    // file's scan), and at once when a worker runs out of work.
+    std::atomic<std::uint64_t> terminados {0};
+    std::atomic<std::uint64_t> despertarEn {0};
+
+    std::set<Entrada, Orden> pendientes;
+    // Places of the items taken and not yet replayed (nor given up by the window).
+    std::set<Lugar> adelantados;
+    std::shared_ptr<CarpetaAdelantada> raiz;
+
+    bool incluirSubdirs = false;
+    std::string extension;
+    PatronBuscado patron;
+    std::size_t limite = 0;
+
+    bool cancelado = false;
+    std::atomic<bool> parada {false};
+    std::atomic<Reloj::rep> instanteParada {0};
+    // Raised while the window's thread hands over to the toolkit (see cerrarPaso).
+    std::atomic<bool> pasoCerrado {false};
+
+    // Waits, before a worker opens a file, until the window's thread is out of its
+    // hand-over. Hand-overs are short (a few handlers, a repaint); a modal dialog opened
+    // from one keeps the workers waiting as it keeps the walk.
+    void esperarPaso() const
+    {
+        for (int vuelta = 0; pasoCerrado.load(std::memory_order_acquire); ++vuelta) {
+            if (vuelta < 64)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    // The setup file the window waits for: after a stop, the only one still handed out.
+    const CarpetaAdelantada *carpetaEsperada = nullptr;
+    std::size_t setupEsperado = 0;
+
+    std::vector<bool> terminado;
+    unsigned vivos = 0;
+
+    // Whether an item at `lugar` may be taken now: fewer than `limite` items before it in
+    // the walk are taken and not yet replayed, and the items ahead stay within twice that.
+    // The item the window waits for has none before it, so it is always taken.
+    bool cabe(const Lugar &lugar) const
+    {
+        if (adelantados.size() < limite)
+            return true;
+        // Counted from the end: items are taken in the walk's order, so those after
+        // `lugar` (taken while a folder before it was still being listed) are few.
+        std::size_t despues = 0;
+        for (auto it = adelantados.rbegin(); it != adelantados.rend() && !(*it < lugar); ++it)
+            ++despues;
+        const std::size_t antes = adelantados.size() - despues;
+        return antes == 0 || (antes < limite && adelantados.size() < 2 * limite);
+    }
+
+    void crearHija(CarpetaAdelantada &padre)
+    {
+        pendientes.erase(Entrada {&padre, true});
+        const std::size_t c = padre.siguienteHija;
+        auto hija = std::make_shared<CarpetaAdelantada>();
+        hija->lugar = padre.lugar;
+        hija->lugar.push_back(static_cast<std::uint32_t>(c + 1));
+        hija->ruta = padre.subcarpetas[c].Path();
+        hija->yo = hija;
+        padre.hijasVistas[c].store(hija.get(), std::memory_order_release);
+        padre.hijas[c] = hija;
+        ++padre.siguienteHija;
+        pendientes.insert(Entrada {hija.get(), false});
+        if (padre.siguienteHija < padre.subcarpetas.size())
+            pendientes.insert(Entrada {&padre, true});
+    }
+
+    // The first piece of work in the walk's order that may be taken now, if any.
+    bool tomar(Trabajo &t)
+    {
+        while (!pendientes.empty()) {
+            const Entrada e = *pendientes.begin();
+            CarpetaAdelantada &c = *e.carpeta;
+            if (parada.load(std::memory_order_relaxed)
+                && !(carpetaEsperada == &c && !e.hija
+                    && c.estado == CarpetaAdelantada::Estado::listada
+                    && setupEsperado == c.siguienteSetup))
+                return false;
+            if (e.hija) {
+                crearHija(c);
+                continue;
+            }
+            if (c.estado == CarpetaAdelantada::Estado::sinListar) {
+                if (!cabe(c.lugar))
+                    return false;
+                pendientes.erase(pendientes.begin());
+                c.estado = CarpetaAdelantada::Estado::listando;
+                adelantados.insert(c.lugar);
+                t = Trabajo {c.yo.lock(), {}};
+                return true;
+            }
+            t = Trabajo {c.yo.lock(), {}};
+            pendientes.erase(pendientes.begin());
+            // After a stop only the file the window waits for is handed out.
+            const std::size_t cuantos
+                = parada.load(std::memory_order_relaxed) ? 1 : archivosPorTurno;
+            while (c.siguienteSetup < c.setup.size() && t.archivos.size() < cuantos) {
+                const std::size_t k = c.siguienteSetup;
+                Lugar lugar = lugarDeArchivo(c, k);
+                if (!cabe(lugar))
+                    break;
+                auto archivo = std::make_shared<ArchivoAdelantado>();
+                c.escaneos[k] = archivo;
+                c.tomados[k].store(archivo.get(), std::memory_order_release);
+                ++c.siguienteSetup;
+                adelantados.insert(std::move(lugar));
+                t.archivos.emplace_back(std::move(archivo), c.archivos[c.setup[k]].Path());
+            }
+            if (c.siguienteSetup < c.setup.size())
+                pendientes.insert(Entrada {&c, false});
+            if (t.archivos.empty()) {
+                t = Trabajo {};
+                return false;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // Whether a stop was asked for longer ago than the bound and its grace.
+    bool pasadaLaCota() const
+    {
+        const Reloj::time_point desde(
+            Reloj::duration(instanteParada.load(std::memory_order_acquire)));
+        return Reloj::now() - desde >= cotaParada + graciaParada;
+    }
+
+    // Says how many new items there are to hand out (at most).
+    std::size_t publicar(CarpetaAdelantada &c, Listado &&l)
+    {
+        static_cast<Listado &>(c) = std::move(l);
+        c.hijas.resize(c.subcarpetas.size());
+        c.hijasVistas = std::make_unique<std::atomic<CarpetaAdelantada *>[]>(c.subcarpetas.size());
+        c.escaneos.resize(c.setup.size());
+        c.tomados = std::make_unique<std::atomic<ArchivoAdelantado *>[]>(c.setup.size());
+        c.estado = CarpetaAdelantada::Estado::listada;
+        c.listadaVista.store(true, std::memory_order_release);
+        if (c.dejada)
+            return 0;
+        if (!c.setup.empty())
+            pendientes.insert(Entrada {&c, false});
+        if (!c.subcarpetas.empty())
+            pendientes.insert(Entrada {&c, true});
+        return c.setup.size() + (c.subcarpetas.empty() ? 0 : 1);
+    }
+
+    // Drops the queued work of `c` and of every node made below it, and the items taken
+    // ahead in their places (a worker still on one finishes it and drops it).
+    void purgar(CarpetaAdelantada &c)
+    {
+        std::vector<CarpetaAdelantada *> porVisitar {&c};
+        while (!porVisitar.empty()) {
+            CarpetaAdelantada *n = porVisitar.back();
+            porVisitar.pop_back();
+            n->dejada = true;
+            pendientes.erase(Entrada {n, false});
+            if (n->siguienteHija < n->subcarpetas.size())
+                pendientes.erase(Entrada {n, true});
+            for (auto &h : n->hijas) {
+                if (h)
+                    porVisitar.push_back(h.get());
+            }
+        }
+        for (auto it = adelantados.lower_bound(c.lugar);
+             it != adelantados.end() && empiezaCon(*it, c.lugar);)
+            it = adelantados.erase(it);
+    }
+
+    // Wakes as many waiting workers as there may be new items for, and no more: a
+    // worker woken for nothing still takes the lock.
+    void despertarTrabajadores(std::size_t items = 1)
+    {
+        for (std::size_t i = 0; i < std::min<std::size_t>(items, trabajadoresEsperando); ++i)
+            trabajo.notify_one();
+    }
+
+    // Wakes the window if it sleeps; called by a worker without the lock.
+    void despertarVentana()
+    {
+        if (ventanaDormida.load()) {
+            {
+                const std::lock_guard l(m);
+            }
+            ventana.notify_one();
+        }
+    }
+};
+
+namespace {
+
+// What a worker's scan reports: its pump calls, counted for the window to replay, and
+// whether to give the file up (a stop: at once for a file read ahead, after the bound for
+// the one the window is replaying; the end of the search: at once).
+class ReceptorAdelantado final : public ReceptorEscaneo
+{
+public:
+    ReceptorAdelantado(ArchivoAdelantado &archivo, const std::atomic<bool> &parada,
+        const std::atomic<Reloj::rep> &instante)
+        : archivo_(archivo)
+        , parada_(parada)
+        , instante_(instante)
+    { }
+
+    void bombear(std::size_t veces) override
+    {
+        archivo_.bombeos.fetch_add(veces, std::memory_order_relaxed);
+    }
+
+    bool abandonar() override
+    {
+        if (!parada_.load(std::memory_order_acquire))
+            return false;
+        if (!archivo_.enCurso.load(std::memory_order_acquire))
+            return true;
+        const Reloj::time_point desde(Reloj::duration(instante_.load(std::memory_order_acquire)));
+        return Reloj::now() - desde >= cotaParada;
+    }
+
+private:
+    ArchivoAdelantado &archivo_;
+    const std::atomic<bool> &parada_;
+    const std::atomic<Reloj::rep> &instante_;
+};
+
+} // namespace
+
+std::size_t Adelanto::limitePara(unsigned hilos) noexcept
+{
+    return std::max<std::size_t>(64, 8 * static_cast<std::size_t>(hilos));
+}
+
+Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
+    const std::string &patron, unsigned hilos, std::size_t limite)
+    : estado_(std::make_shared<Estado>(patron))
+    , limite_(limite)
+{
+    hilos = std::max(1u, hilos);
+    Estado &e = *estado_;
+    e.incluirSubdirs = incluirSubdirs;
+    e.extension = mayusculas(extension);
+    e.limite = limite_;
+    e.raiz = std::make_shared<CarpetaAdelantada>();
+    e.raiz->ruta = ruta;
+    e.raiz->yo = e.raiz;
+    e.pendientes.insert(Entrada {e.raiz.get(), false});
+    e.terminado.assign(hilos, false);
+    e.vivos = hilos;
+
+    hilos_.reserve(hilos);
+    for (unsigned i = 0; i < hilos; ++i) {
+        try {
+            lanzar(i);
+        } catch (const std::system_error &) {
+            // No more threads to be had: the search goes on with those it has, and with
+            // none it cannot start (the caller shows the error).
+            const std::lock_guard l(e.m);
+            e.vivos = static_cast<unsigned>(hilos_.size());
+            if (hilos_.empty())
+                throw;
+            break;
+        }
+    }
+}
+
+void Adelanto::lanzar(unsigned i)
+{
+    {
+        hilos_.emplace_back([estado = estado_, i] {
+            Estado &e = *estado;
+            // The window's thread, which alone shows the results, comes first.
+            plataforma::cederPrioridad();
+            const plataforma::FileSystemObject fso;
+            std::unique_lock l(e.m);
+            Trabajo t;
+            while (!e.cancelado) {
+                if (!e.tomar(t)) {
+                    ++e.trabajadoresEsperando;
+                    if (e.ventanaDormida.load())
+                        e.ventana.notify_one();
+                    e.trabajo.wait(l);
+                    --e.trabajadoresEsperando;
+                    continue;
+                }
+                l.unlock();
+                if (t.archivos.empty()) {
+                    auto listado = listar(fso, t.carpeta->ruta, e.incluirSubdirs, e.extension);
+                    l.lock();
+                    e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
+                    l.unlock();
+                    e.despertarVentana();
+                }
+                for (auto &[puntero, ruta] : t.archivos) {
+                    ArchivoAdelantado &a = *puntero;
+                    e.esperarPaso();
+                    // After a stop no file is opened but the one the window replays.
+                    if (e.parada.load() && !a.enCurso.load()) {
+                        a.escaneo.abandonado = true;
+                        a.hecho.store(true);
+                        continue;
+                    }
+                    try {
+                        plataforma::ArchivoTexto archivo(ruta);
+                        ReceptorAdelantado receptor(a, e.parada, e.instanteParada);
+                        a.escaneo = escanearArchivo(archivo, e.patron, true, receptor);
+                    } catch (const std::exception &error) {
+                        a.errorApertura = plataforma::errorDesdeExcepcion(error);
+                    }
+                    a.hecho.store(true);
+                    if (e.terminados.fetch_add(1) + 1 >= e.despertarEn.load())
+                        e.despertarVentana();
+                }
+                l.lock();
+                // Dropped under the lock: the window may be dropping its own share.
+                t = Trabajo {};
+            }
+            e.terminado[i] = true;
+            --e.vivos;
+            e.fin.notify_all();
+        });
+    }
+}
+
+Adelanto::~Adelanto()
+{
+    Estado &e = *estado_;
+    std::unique_lock l(e.m);
+    e.cancelado = true;
+    if (!e.parada.exchange(true))
+        e.instanteParada.store(Reloj::now().time_since_epoch().count());
+    e.trabajo.notify_all();
+    e.fin.wait_for(l, esperaUnion, [&e] { return e.vivos == 0; });
+    for (std::size_t i = 0; i < hilos_.size(); ++i) {
+        if (e.terminado[i]) {
+            l.unlock();
+            hilos_[i].join();
+            l.lock();
+        } else {
+            // Blocked in the kernel (a read of a share that does not answer): it holds its
+            // own share of the state and ends on its own if the read ever returns.
+            hilos_[i].detach();
+        }
+    }
+}
+
+std::shared_ptr<CarpetaAdelantada> Adelanto::raiz() const
+{
+    return estado_->raiz;
+}
+
+CarpetaAdelantada &Adelanto::hija(CarpetaAdelantada &padre, std::size_t c)
+{
+    if (CarpetaAdelantada *hecha = padre.hijasVistas[c].load(std::memory_order_acquire))
+        return *hecha;
+    Estado &e = *estado_;
+    std::lock_guard l(e.m);
+    while (padre.siguienteHija <= c)
+        e.crearHija(padre);
+    e.despertarTrabajadores();
+    return *padre.hijas[c];
+}
+
+void Adelanto::cerrarPaso() noexcept
+{
+    estado_->pasoCerrado.store(true, std::memory_order_seq_cst);
+}
+
+void Adelanto::abrirPaso() noexcept
+{
+    estado_->pasoCerrado.store(false, std::memory_order_release);
+}
+
+void Adelanto::parar()
+{
+    Estado &e = *estado_;
+    if (e.parada.load(std::memory_order_relaxed))
+        return;
+    // Seen by the workers at once, before the lock: a worker with files in hand opens no
+    // more of them.
+    e.instanteParada.store(Reloj::now().time_since_epoch().count(), std::memory_order_release);
+    e.parada.store(true);
+    std::lock_guard l(e.m);
+    e.trabajo.notify_all();
+}
+
+void Adelanto::vaciarConsumidos()
+{
+    if (consumidos_.empty() && dejadas_.empty())
+        return;
+    Estado &e = *estado_;
+    std::lock_guard l(e.m);
+    for (auto &c : consumidos_) {
+        e.adelantados.erase(c.lugar);
+        if (c.carpeta)
+            c.carpeta->escaneos[c.setup].reset();
+    }
+    for (auto &[padre, c] : dejadas_) {
+        if (padre->hijas[c]) {
+            e.purgar(*padre->hijas[c]);
+            padre->hijas[c].reset();
+        }
+    }
+    e.despertarTrabajadores(consumidos_.size() + dejadas_.size());
+    consumidos_.clear();
+    dejadas_.clear();
+}
+
+bool Adelanto::esperarListado(CarpetaAdelantada &carpeta, const Espera &espera)
+{
+    if (carpeta.listadaVista.load(std::memory_order_acquire))
+        return true;
+    vaciarConsumidos();
+    Estado &e = *estado_;
+    std::unique_lock l(e.m);
+    // Workers that found no room ahead before may take it now.
+    if (carpeta.estado == CarpetaAdelantada::Estado::sinListar)
+        e.despertarTrabajadores();
+    auto ultima = Reloj::now();
+    while (carpeta.estado != CarpetaAdelantada::Estado::listada) {
+        if (e.parada.load(std::memory_order_relaxed)) {
+            // Not begun: it never will be. Begun and stuck past the bound: blocked in the
+            // kernel (a share that does not answer), and not waited for.
+            if (carpeta.estado == CarpetaAdelantada::Estado::sinListar || e.pasadaLaCota())
+                return false;
+        }
+        e.ventanaDormida.store(true);
+        e.ventana.wait_for(l, entreEntregas);
+        e.ventanaDormida.store(false);
+        if (carpeta.estado == CarpetaAdelantada::Estado::listada)
+            break;
+        if (Reloj::now() - ultima >= entreEntregas) {
+            l.unlock();
+            espera.entregar();
+            if (espera.parada())
+                parar();
+            l.lock();
+            ultima = Reloj::now();
+        }
+    }
+    return true;
+}
+
+ArchivoAdelantado *Adelanto::esperarEscaneo(CarpetaAdelantada &carpeta, std::size_t k,
+    const Espera &espera, const std::function<std::uint64_t(std::uint64_t)> &bombear)
+{
+    Estado &e = *estado_;
+    ArchivoAdelantado *a = carpeta.tomados[k].load(std::memory_order_acquire);
+    std::uint64_t hechos = 0;
+    const auto replicar = [&] {
+        for (;;) {
+            const std::uint64_t hay = a->bombeos.load(std::memory_order_relaxed);
+            if (hechos >= hay)
+                return;
+            hechos += bombear(hay - hechos);
+            if (espera.parada())
+                parar();
+        }
+    };
+    if (a)
+        a->enCurso.store(true);
+    // The usual case: a worker has finished it already.
+    if (!a || !a->hecho.load()) {
+        vaciarConsumidos();
+        {
+            std::lock_guard l(e.m);
+            e.carpetaEsperada = &carpeta;
+            e.setupEsperado = k;
+            // Workers that found no room ahead before may take it now.
+            if (!a)
+                e.despertarTrabajadores();
+        }
+        auto ultima = Reloj::now();
+        for (int vuelta = 0;; ++vuelta) {
+            if (!a) {
+                a = carpeta.tomados[k].load(std::memory_order_acquire);
+                if (a)
+                    a->enCurso.store(true);
+            }
+            if (a) {
+                replicar();
+                if (a->hecho.load())
+                    break;
+            }
+            if (e.parada.load(std::memory_order_relaxed) && e.pasadaLaCota()) {
+                a = nullptr;
+                break;
+            }
+            if (Reloj::now() - ultima >= entreEntregas) {
+                espera.entregar();
+                if (espera.parada())
+                    parar();
+                ultima = Reloj::now();
+            }
+            // A short spin first: a worker usually finishes within microseconds, and
+            // waking a sleeping thread costs more than that.
+            if (vuelta < 64) {
+                std::this_thread::yield();
+                continue;
+            }
+            std::unique_lock l(e.m);
+            e.despertarEn.store(e.terminados.load() + lote);
+            e.ventanaDormida.store(true);
+            const bool listo = a ? a->hecho.load()
+                                 : carpeta.tomados[k].load(std::memory_order_acquire) != nullptr;
+            if (!listo)
+                e.ventana.wait_for(l, a ? entreMiradas : entreEntregas);
+            e.ventanaDormida.store(false);
+        }
+        std::lock_guard l(e.m);
+        e.carpetaEsperada = nullptr;
+    }
+    if (!a)
+        return nullptr;
+    // Everything the worker wrote is seen: `hecho` was raised after it.
+    replicar();
+    // Handed back in batches, the earlier ones first: this one is still read by the caller.
+    if (consumidos_.size() + dejadas_.size() >= 16)
+        vaciarConsumidos();
+    consumidos_.push_back({lugarDeArchivo(carpeta, k), &carpeta, k});
+    return a;
+}
+
+void Adelanto::consumido(CarpetaAdelantada &carpeta)
+{
+    consumidos_.push_back({carpeta.lugar, nullptr, 0});
+}
+
+void Adelanto::dejar(CarpetaAdelantada &padre, std::size_t c)
+{
+    // Its places are handed back first: the purge then finds none of its own left.
+    dejadas_.emplace_back(&padre, c);
+    if (consumidos_.size() + dejadas_.size() >= 16)
+        vaciarConsumidos();
+}
+
+void Adelanto::sinMasArchivos(CarpetaAdelantada &carpeta)
+{
+    vaciarConsumidos();
+    Estado &e = *estado_;
+    std::lock_guard l(e.m);
+    e.pendientes.erase(Entrada {&carpeta, false});
+    carpeta.siguienteSetup = carpeta.setup.size();
+    Lugar archivos = carpeta.lugar;
+    archivos.push_back(0);
+    for (auto it = e.adelantados.lower_bound(archivos);
+         it != e.adelantados.end() && empiezaCon(*it, archivos);)
+        it = e.adelantados.erase(it);
+    for (auto &a : carpeta.escaneos)
+        a.reset();
+    e.despertarTrabajadores();
+}
+
+} // namespace util::detalle

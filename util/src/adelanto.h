@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Workers that list folders and scan setup files ahead of the walk, and what the window's
+// thread needs to take their results in the walk's own order. Nothing here touches a
+// global of the search or a widget: the window's thread hands in what it needs (the pump
+// to run while it waits, whether a stop was asked for) and does all the showing itself.
+
+#include "util/escaneo.h"
+
+#include "plataforma/error.h"
+#include "plataforma/fso.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace util::detalle {
+
+// A place in the walk: the child indices from the chosen folder down, and below a folder
+// [0, i] for its i-th file and [c + 1] for its c-th subfolder, so that comparing two
+// places as sequences is comparing them in the order the walk reaches them.
+using Lugar = std::vector<std::uint32_t>;
+
+// One setup file scanned by a worker.
+struct ArchivoAdelantado
+{
+    // Pump calls its scan has asked for so far; the window replays them as they come.
+    std::atomic<std::uint64_t> bombeos {0};
+    // Raised by the window while it replays this file: the one a stop lets finish.
+    std::atomic<bool> enCurso {false};
+    // Raised by the worker once it has written the rest, which the window then reads.
+    std::atomic<bool> hecho {false};
+    std::optional<plataforma::ErrorEjecucion> errorApertura;
+    ResultadoEscaneo escaneo;
+};
+
+// What listing one folder finds: the walk's lookup, the scan's own lookup and listing, and
+// its subfolders, each with the error it gave, in the order the walk makes them. A worker
+// gathers it outside the lock.
+struct Listado
+{
+    std::optional<plataforma::ErrorEjecucion> errorCarpeta;
+    std::optional<plataforma::ErrorEjecucion> errorArchivos;
+    plataforma::Archivos archivos;
+    // Which of `archivos` are setup files, in listing order.
+    std::vector<std::uint32_t> setup;
+    std::optional<plataforma::ErrorEjecucion> errorSubcarpetas;
+    plataforma::Carpetas subcarpetas;
+};
+
+// One folder of the walk, and its listing once a worker has made it.
+struct CarpetaAdelantada : Listado
+{
+    Lugar lugar;
+    std::string ruta;
+    std::weak_ptr<CarpetaAdelantada> yo;
+    enum class Estado { sinListar, listando, listada } estado = Estado::sinListar;
+    // Raised once it is listed, for the window to see without the lock.
+    std::atomic<bool> listadaVista {false};
+    // Raised once the window has left it: nothing more of it is handed out.
+    bool dejada = false;
+
+    // Handing out (under the lock): the next setup file to give a worker, and the scans
+    // given, in the order of `setup` (dropped once replayed). `tomados` shows them to the
+    // window without the lock: set once, when the scan is handed out.
+    std::size_t siguienteSetup = 0;
+    std::vector<std::shared_ptr<ArchivoAdelantado>> escaneos;
+    std::unique_ptr<std::atomic<ArchivoAdelantado *>[]> tomados;
+    // The next subfolder to make a node for, and the nodes made (dropped once walked).
+    std::size_t siguienteHija = 0;
+    std::vector<std::shared_ptr<CarpetaAdelantada>> hijas;
+    // The nodes made, for the window to see without the lock: set once.
+    std::unique_ptr<std::atomic<CarpetaAdelantada *>[]> hijasVistas;
+};
+
+// What the window's thread does while it waits for a worker.
+struct Espera
+{
+    // Hands over to the toolkit (not one of the search's pump calls).
+    std::function<void()> entregar;
+    // Whether the user has asked the search to stop; the workers are told at once.
+    std::function<bool()> parada;
+};
+
+class Adelanto
+{
+public:
+    // Starts `hilos` workers on the walk of `ruta` (subfolders too when `incluirSubdirs`),
+    // taking files whose extension is `extension` but for case, at most `limite` items
+    // ahead of the window.
+    Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
+        const std::string &patron, unsigned hilos, std::size_t limite);
+    // Stops the workers and joins them; one still blocked in the kernel after a short while
+    // (a read that does not return) is left to end on its own.
+    ~Adelanto();
+    Adelanto(const Adelanto &) = delete;
+    Adelanto &operator=(const Adelanto &) = delete;
+
+    // The chosen folder's node.
+    std::shared_ptr<CarpetaAdelantada> raiz() const;
+
+    // The node of the c-th subfolder of `padre` (listed), made here if no worker has yet.
+    // It lives until dejar(padre, c).
+    CarpetaAdelantada &hija(CarpetaAdelantada &padre, std::size_t c);
+
+    // Waits until `carpeta` is listed, handing over to the toolkit meanwhile. False when a
+    // stop came first and its listing had not begun: it will not be.
+    bool esperarListado(CarpetaAdelantada &carpeta, const Espera &espera);
+
+    // The scan of the k-th setup file of `carpeta`, waited for while `bombear` replays its
+    // pump calls as the worker makes them (`bombear(n)` makes at most n and says how many
+    // it made). None when a stop came and the file could not be finished within the
+    // stop's bound (a read that does not return). Valid until the next call on this object.
+    ArchivoAdelantado *esperarEscaneo(CarpetaAdelantada &carpeta, std::size_t k,
+        const Espera &espera, const std::function<std::uint64_t(std::uint64_t)> &bombear);
+
+    // The window is done with the listing of `carpeta` (a file's scan is done with once
+    // esperarEscaneo has returned it).
+    void consumido(CarpetaAdelantada &carpeta);
+
+    // The window has walked the c-th subfolder of `padre`, or left it: nothing more of it
+    // or below it is wanted, and its node goes.
+    void dejar(CarpetaAdelantada &padre, std::size_t c);
+
+    // The scan of `carpeta` has ended before its last file: no more of its files are wanted.
+    void sinMasArchivos(CarpetaAdelantada &carpeta);
+
+    // Tells the workers that a stop was asked for (once; later calls do nothing).
+    void parar();
+
+    // While the window's thread hands over to the toolkit, where the Stop handler may run,
+    // the workers open no new file: one opened after the handler ran could only be one
+    // already on its way. cerrarPaso before the hand-over; abrirPaso after it, once a stop
+    // it brought has been passed on with parar().
+    void cerrarPaso() noexcept;
+    void abrirPaso() noexcept;
+
+    // How far ahead of the window the workers may go: items (a folder's listing, a setup
+    // file's scan) taken and not yet replayed, before the one the window waits for.
+    std::size_t limite() const noexcept { return limite_; }
+
+    // The bound the engine takes for `hilos` workers: enough items ahead to keep every
+    // worker and the disk's queue busy while the window replays, few enough that what
+    // waits costs little memory.
+    static std::size_t limitePara(unsigned hilos) noexcept;
+
+    struct Estado;
+
+private:
+    // Hands the places replayed since the last time to the workers' count of items ahead.
+    void vaciarConsumidos();
+    // Starts worker `i`. Throws std::system_error when no thread can be started.
+    void lanzar(unsigned i);
+
+    std::shared_ptr<Estado> estado_;
+    // Replayed, not yet handed back (in batches, to take the lock less often): the place,
+    // and for a file its folder and its index among the folder's setup files.
+    struct Consumido
+    {
+        Lugar lugar;
+        CarpetaAdelantada *carpeta;
+        std::size_t setup;
+    };
+    std::vector<Consumido> consumidos_;
+    // Subfolders walked, whose nodes go at the same time: parent and index.
+    std::vector<std::pair<CarpetaAdelantada *, std::size_t>> dejadas_;
+    std::vector<std::thread> hilos_;
+    std::size_t limite_;
+};
+
+} // namespace util::detalle

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#include "util/hilos.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace util {
+
+unsigned hilosPorDefecto() noexcept
+{
+    const unsigned maquina = std::thread::hardware_concurrency();
+    return std::clamp(maquina, 1u, hilosPorDefectoMax);
+}
+
+std::optional<unsigned> hilosPedidos(const char *texto) noexcept
+{
+    if (texto == nullptr || *texto == '\0')
+        return std::nullopt;
+    unsigned long valor = 0;
+    for (const char *p = texto; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return std::nullopt;
+        valor = std::min<unsigned long>(valor * 10 + static_cast<unsigned long>(*p - '0'), 1000);
+    }
+    if (valor == 0)
+        return std::nullopt;
+    return static_cast<unsigned>(std::min<unsigned long>(valor, maxHilos));
+}
+
+namespace {
+std::optional<std::size_t> adelanto;
+}
+
+void fijarAdelanto(std::optional<std::size_t> items) noexcept
+{
+    adelanto = items;
+}
+
+std::optional<std::size_t> adelantoFijado() noexcept
+{
+    return adelanto;
+}
+
+unsigned hilosDeBusqueda() noexcept
+{
+    return hilosPedidos(std::getenv("QUELVAR_HILOS")).value_or(hilosPorDefecto());
+}
+
+} // namespace util

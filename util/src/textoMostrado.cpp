@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#include "util/textoMostrado.h"
+
+#include <array>
+#include <cstdint>
+
+namespace util {
+
+namespace {
+
+// Code page 1252 from 0x80 to 0x9F; the rest of its upper half is Latin-1. The bytes it
+// leaves unassigned stand for the C1 control of the same number, as Windows reads them.
+constexpr std::array<std::uint16_t, 32> cp1252Alto
+    = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The UTF-8 of code point `cp` (below U+10000) into `destino`; its length.
+std::size_t utf8De(std::uint32_t cp, char *destino) noexcept
+{
+    if (cp < 0x80) {
+        destino[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        destino[0] = static_cast<char>(0xC0 | (cp >> 6));
+        destino[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    destino[0] = static_cast<char>(0xE0 | (cp >> 12));
+    destino[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    destino[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+}
+
+// The first maxLineaMostrada bytes or fewer, moved back to a character's start; "…" when
+// something was left out. For text that is UTF-8 already.
+std::string cortarUtf8(std::string_view linea)
+{
+    if (linea.size() <= maxLineaMostrada)
+        return std::string(linea);
+    std::size_t corte = maxLineaMostrada;
+    for (int i = 0; i < 3 && corte > 0 && (static_cast<unsigned char>(linea[corte]) & 0xC0) == 0x80;
+         ++i)
+        --corte;
+    return std::string(linea.substr(0, corte)) + "…";
+}
+
+std::string desde1252(std::string_view inicio)
+{
+    std::string r;
+    r.reserve(maxLineaMostrada + 3);
+    std::size_t leidos = 0;
+    char u[3];
+    for (; leidos < inicio.size(); ++leidos) {
+        const auto b = static_cast<unsigned char>(inicio[leidos]);
+        const std::uint32_t cp = b >= 0x80 && b < 0xA0 ? cp1252Alto[b - 0x80] : b;
+        const std::size_t n = utf8De(cp, u);
+        if (r.size() + n > maxLineaMostrada)
+            break;
+        r.append(u, n);
+    }
+    if (leidos < inicio.size())
+        r += "…";
+    return r;
+}
+
+} // namespace
+
+bool esUtf8(std::string_view texto) noexcept
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(texto.data());
+    const std::size_t n = texto.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t largo = 0;
+        std::uint32_t cp = 0;
+        std::uint32_t minimo = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            largo = 2, cp = c & 0x1F, minimo = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            largo = 3, cp = c & 0x0F, minimo = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            largo = 4, cp = c & 0x07, minimo = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i < largo)
+            return false;
+        for (std::size_t k = 1; k < largo; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += largo;
+    }
+    return true;
+}
+
+std::string lineaMostrada(
+    std::string_view inicio, plataforma::ArchivoTexto::Codificacion codificacion)
+{
+    if (codificacion != plataforma::ArchivoTexto::Codificacion::bytes)
+        return cortarUtf8(inicio);
+    std::string comoUtf8 = cortarUtf8(inicio);
+    const std::size_t guardada = comoUtf8.size() - (inicio.size() > maxLineaMostrada ? 3 : 0);
+    if (esUtf8(std::string_view(comoUtf8).substr(0, guardada)))
+        return comoUtf8;
+    return desde1252(inicio);
+}
+
+} // namespace util
