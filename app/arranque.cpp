@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "arranque.h"
 
 #include "frmBusqueda.h"
@@ -15,7 +16,7 @@ bool prepararAplicacion(QApplication &aplicacion)
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     QApplication::setApplicationName(QString::fromLatin1(nombrePrograma));
     QApplication::setApplicationVersion(QString::fromLatin1(versionPrograma));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(nombrePrograma));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(idAplicacion));
     QApplication::setWindowIcon(iconoPrograma());
 
     // The application owns the translator, so it lives as long as the program.

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #pragma once
+
+#include "version.h"
 
 #include <QIcon>
 
@@ -7,8 +10,6 @@ class FrmBusqueda;
 
 // The program's name, as the desktop and the version information know it.
 inline constexpr const char *nombrePrograma = "quelvar";
-// Its version, the same as the executable's version information.
-inline constexpr const char *versionPrograma = "1.0.0.7";
 
 // Spanish (es_ES) as the program's language, with Qt's own Spanish texts for what the
 // platform shows (message box buttons, the folder dialog); the program's name, version

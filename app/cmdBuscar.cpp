@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
+#include "entradaBusqueda.h"
 #include "frmBusqueda.h"
 
 #include "util/busqueda.h"
 #include "util/estado.h"
 
 #include "plataforma/controles_qt.h"
-#include "plataforma/mensajes.h"
 #include "plataforma/puntero.h"
 
 #include <string>
@@ -20,6 +21,8 @@ void FrmBusqueda::limpiarBusqueda()
     util::detenerBusqueda = util::falso;
     txtResultados->setText(std::string());
     txtArchivos->setText(std::string());
+    archivosListados_.clear();
+    lineasListadas_ = 0;
 }
 
 void FrmBusqueda::cmdBuscarClick()
@@ -27,15 +30,7 @@ void FrmBusqueda::cmdBuscarClick()
     cmdDetener->setEnabled(true);
     limpiarBusqueda();
 
-    if (txtDir->Text().empty() || txtVen->Text().empty() || txtDev->Text().empty()) {
-        plataforma::MsgBox("ingresa ruta de directorio válida, VEN y DEV del driver a buscar",
-            plataforma::vbExclamation, "D'ohhhh");
-        cmdDetener->setEnabled(false);
-        return;
-    }
-    if (!util::crearFso().FolderExists(txtDir->Text())) {
-        plataforma::MsgBox("la ruta ingresada no es válida. Directorio no existe",
-            plataforma::vbExclamation, "D'ohhh");
+    if (!entradaBusquedaValida(txtDir->Text(), txtVen->Text(), txtDev->Text())) {
         cmdDetener->setEnabled(false);
         return;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmBusqueda.h"
 
 #include "util/carpetas.h"

@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "frmBusqueda.h"
+
+#include "cajasVentana.h"
 
 #include "plataforma/controles_qt.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFont>
 #include <QGroupBox>
@@ -48,17 +52,21 @@ FrmBusqueda::FrmBusqueda(QWidget *padre)
 
     Frame1 = colocar(marco("Parametros de busqueda", this), 120, 120, 5655, 2655);
     Label4 = colocar(new EtiquetaQt("Ruta:", Frame1, Qt::AlignRight), 240, 360, 975, 255);
-    txtDir = colocar(new CajaTextoQt(Frame1), 1320, 360, 3015, 330);
+    auto *cajaRuta = colocar(new CajaRuta(Frame1), 1320, 360, 3015, 330);
+    txtDir = cajaRuta;
     cmdExaminar = colocar(new BotonComando("Examinar...", Frame1), 4440, 360, 1095, 375);
     chkSubdirs
         = colocar(new CasillaVerificacion("Incluir subdirectorios", Frame1), 1320, 720, 2055, 255);
     chkSubdirs->setValue(1);
     Label1 = colocar(new EtiquetaQt("VEN ID:", Frame1, Qt::AlignRight), 120, 1080, 1095, 255);
-    txtVen = colocar(new CajaTextoQt(Frame1), 1320, 1080, 1455, 330);
+    auto *cajaVen = colocar(new CajaIdHardware(Frame1), 1320, 1080, 1455, 330);
+    txtVen = cajaVen;
     Label2 = colocar(new EtiquetaQt("DEV ID:", Frame1, Qt::AlignRight), 2760, 1080, 1095, 255);
-    txtDev = colocar(new CajaTextoQt(Frame1), 3960, 1080, 1575, 330);
+    auto *cajaDev = colocar(new CajaIdHardware(Frame1), 3960, 1080, 1575, 330);
+    txtDev = cajaDev;
     Label7 = colocar(new EtiquetaQt("Subsys ID", Frame1, Qt::AlignRight), 120, 1560, 1095, 255);
-    txtsubsys = colocar(new CajaTextoQt(Frame1), 1320, 1560, 1455, 330);
+    auto *cajaSubsys = colocar(new CajaIdHardware(Frame1), 1320, 1560, 1455, 330);
+    txtsubsys = cajaSubsys;
     Label8 = colocar(new EtiquetaQt("REV:", Frame1, Qt::AlignRight), 2760, 1560, 1095, 255);
     Label8->setEnabled(false);
     txtrev = colocar(new CajaTextoQt(Frame1), 3960, 1560, 1575, 330);
@@ -88,7 +96,8 @@ FrmBusqueda::FrmBusqueda(QWidget *padre)
     Label5 = colocar(new EtiquetaQt("Coincidencias:", Frame2), 120, 360, 2895, 255);
     txtResultados = colocar(new CajaResultadosQt(Frame2), 120, 600, 5415, 1575);
     Label6 = colocar(new EtiquetaQt("Archivos:", Frame2), 120, 2400, 2895, 255);
-    txtArchivos = colocar(new CajaResultadosQt(Frame2), 120, 2640, 5415, 1575);
+    auto *cajaArchivos = colocar(new CajaArchivos(Frame2), 120, 2640, 5415, 1575);
+    txtArchivos = cajaArchivos;
     // Where a label and a text box overlap, the box lies on top.
     txtVen->raise();
     txtsubsys->raise();
@@ -127,11 +136,25 @@ FrmBusqueda::FrmBusqueda(QWidget *padre)
     connect(cmdDetener, &QPushButton::clicked, this, &FrmBusqueda::cmdDetenerClick);
     connect(controlBoton, &QTimer::timeout, this, &FrmBusqueda::controlBotonTimer);
     connect(cmdExaminar, &QPushButton::clicked, this, &FrmBusqueda::cmdExaminarClick);
+
+    // Beside the four commands: the device list, a pasted hardware ID and a listed file's
+    // folder. F4 is no text box's key.
+    accionDispositivos_ = new QAction(QStringLiteral("Dispositivos de este equipo..."), this);
+    accionDispositivos_->setShortcut(QKeySequence(Qt::Key_F4));
+    accionDispositivos_->setShortcutContext(Qt::WidgetShortcut);
+    accionDispositivos_->setShortcutVisibleInContextMenu(true);
+    connect(accionDispositivos_, &QAction::triggered, this, &FrmBusqueda::dispositivosClick);
+    for (auto *caja : {cajaVen, cajaDev, cajaSubsys}) {
+        caja->addAction(accionDispositivos_);
+        caja->alPegar = [this](const QString &texto) { return pegarIdHardware(texto); };
+    }
+    cajaArchivos->hayArchivo = [this](int bloque) { return archivoEnLinea(bloque) != nullptr; };
+    cajaArchivos->alAbrir = [this](int bloque) { abrirCarpetaDeLinea(bloque); };
 }
 
 FrmBusqueda::~FrmBusqueda() = default;
 
 util::VentanaBusqueda FrmBusqueda::vistaMotor()
 {
-    return {*lblEstado, *txtResultados, *txtArchivos, bomba_};
+    return {*lblEstado, *txtResultados, *txtArchivos, bomba_, this};
 }

@@ -1,10 +1,16 @@
+// SPDX-License-Identifier: MIT
 #include "arranque.h"
 #include "frmBusqueda.h"
+#include "lineaComandos.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Any argument at all is the command line, which needs no display: it is decided before
+    // Qt sees the arguments, so Qt's own options are not taken either.
+    if (argc > 1)
+        return ejecutarLineaComandos(argc, argv);
     QApplication aplicacion(argc, argv);
     // Without Qt's Spanish texts the program still works; its platform texts stay English.
     prepararAplicacion(aplicacion);

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 // Draws quelvar's icon: a monitor with a blue screen and, in front of its lower left
 // corner, a magnifying glass with a brown handle. Writes DESTINO/quelvar.ico (nine images:
-// 48, 32 and 16 pixels at 4, 8 and 32 bits per pixel, in that order) and
-// DESTINO/quelvar-<n>.png (the true-colour images, for the Linux desktop).
+// 48, 32 and 16 pixels at 4, 8 and 32 bits per pixel, in that order), and for the Linux
+// desktop DESTINO/quelvar-<n>.png (16, 32, 48, 64, 128 and 256 pixels, true colour) and
+// DESTINO/quelvar.svg (the same shapes, scalable).
 //
 // Usage: quelvar_icono DESTINO
 //
@@ -38,62 +40,158 @@ struct Imagen
     std::vector<int> indices16; // the 16-colour entry most samples of a pixel ask for; -1 none
 };
 
-// The drawing lives on a 48 by 48 grid; every shape says whether a point is inside it and
-// what colour it has there. Later shapes lie over earlier ones.
+// The drawing lives on a 48 by 48 grid, as a list of shapes; later shapes lie over earlier
+// ones. The same list is sampled for the bitmaps and written out as the scalable image.
+
+// A half-plane: the points p with (p - origen) . normal compared with `limite`, strictly
+// (<) or not (>=) as `estricto` says; `mayor` turns the comparison round (> or >=).
+struct Semiplano
+{
+    double ox, oy, nx, ny, limite;
+    bool mayor;
+    bool estricto;
+};
+
+struct Figura
+{
+    std::vector<Semiplano> lados; // all must hold
+    // Optionally, a ring about (cx, cy): radio0 < r < radio1 (radio0 < 0: a disc).
+    bool redonda = false;
+    double cx = 0, cy = 0, radio0 = -1, radio1 = 0;
+    // Its colour; with a vertical gradient, `color` at y1 and color + delta at y0.
+    double r, g, b;
+    int indice16;
+    bool degradado = false;
+    double dr = 0, dg = 0, db = 0, y0 = 0, alto = 1;
+};
+
+Semiplano desde(double x0, bool enX) // x >= x0 (or y >= x0)
+{
+    return {0, 0, enX ? 1.0 : 0.0, enX ? 0.0 : 1.0, x0, true, false};
+}
+Semiplano hasta(double x1, bool enX) // x < x1 (or y < x1)
+{
+    return {0, 0, enX ? 1.0 : 0.0, enX ? 0.0 : 1.0, x1, false, true};
+}
+
+Figura rectangulo(
+    double x0, double y0, double x1, double y1, double r, double g, double b, int indice16)
+{
+    Figura f;
+    f.lados = {desde(x0, true), hasta(x1, true), desde(y0, false), hasta(y1, false)};
+    f.r = r;
+    f.g = g;
+    f.b = b;
+    f.indice16 = indice16;
+    return f;
+}
+
+// The handle's axis runs from the lens's centre towards (3, 45); `a` is the distance along
+// it, `d` the signed distance across it.
+constexpr double lupaX = 17, lupaY = 29;
+constexpr double ejeX = -0.6585, ejeY = 0.7526; // unit vector along the handle
+
+Figura mango(double a0, double a1, double d0, double d1, double r, double g, double b, int indice16)
+{
+    Figura f;
+    f.lados = {{lupaX, lupaY, ejeX, ejeY, a0, true, true},
+        {lupaX, lupaY, ejeX, ejeY, a1, false, true}, {lupaX, lupaY, ejeY, -ejeX, d0, true, true},
+        {lupaX, lupaY, ejeY, -ejeX, d1, false, true}};
+    f.r = r;
+    f.g = g;
+    f.b = b;
+    f.indice16 = indice16;
+    return f;
+}
+
+Figura circulo(double radio0, double radio1, double r, double g, double b, int indice16)
+{
+    Figura f;
+    f.redonda = true;
+    f.cx = lupaX;
+    f.cy = lupaY;
+    f.radio0 = radio0;
+    f.radio1 = radio1;
+    f.r = r;
+    f.g = g;
+    f.b = b;
+    f.indice16 = indice16;
+    return f;
+}
+
+const std::vector<Figura> &dibujo()
+{
+    static const std::vector<Figura> figuras = [] {
+        std::vector<Figura> f;
+        // Stand: the foot and the neck.
+        f.push_back(rectangulo(13, 40, 39, 44, 64, 64, 64, 0));
+        f.push_back(rectangulo(14, 40.8, 38, 43.2, 160, 160, 160, 7));
+        f.push_back(rectangulo(21, 34, 31, 41, 64, 64, 64, 0));
+        f.push_back(rectangulo(22, 34, 30, 40.8, 128, 128, 128, 8));
+        // Casing with its outline, then the blue screen with a lighter band of glare.
+        f.push_back(rectangulo(4, 3, 47, 36, 48, 48, 48, 0));
+        f.push_back(rectangulo(5, 4, 46, 35, 192, 192, 192, 7));
+        f.push_back(rectangulo(8, 7, 43, 31, 0, 0, 96, 4));
+        Figura pantalla = rectangulo(9, 8, 42, 30, 0, 40, 200, 12);
+        pantalla.degradado = true;
+        pantalla.dr = 0;
+        pantalla.dg = 40;
+        pantalla.db = 55;
+        pantalla.y0 = 8;
+        pantalla.alto = 22;
+        f.push_back(pantalla);
+        Figura brillo = rectangulo(9, 8, 42, 30, 80, 150, 255, 14);
+        brillo.lados.push_back({9, 8, 1, 1, 12, false, true});
+        brillo.lados.push_back({9, 8, 1, 1, 7, true, true});
+        f.push_back(brillo);
+        // Magnifying glass: handle down to the left, then the rim and the lens.
+        f.push_back(mango(7.5, 22, -3.6, 3.6, 60, 30, 10, 0));
+        f.push_back(mango(8, 21.5, -2.6, 2.6, 140, 80, 30, 1));
+        f.push_back(mango(8, 21.5, 0, 0.9, 190, 120, 60, 1));
+        f.push_back(circulo(-1, 10, 32, 32, 32, 0));
+        f.push_back(circulo(-1, 9, 168, 168, 176, 8));
+        f.push_back(circulo(-1, 7, 200, 235, 250, 15));
+        Figura reflejo = circulo(3.5, 5.2, 255, 255, 255, 14);
+        reflejo.lados
+            = {{lupaX, lupaY, 1, 0, -1, false, true}, {lupaX, lupaY, 0, 1, -1, false, true}};
+        f.push_back(reflejo);
+        return f;
+    }();
+    return figuras;
+}
+
+bool cumple(const Semiplano &s, double x, double y)
+{
+    const double v = (x - s.ox) * s.nx + (y - s.oy) * s.ny;
+    if (s.mayor)
+        return s.estricto ? v > s.limite : v >= s.limite;
+    return s.estricto ? v < s.limite : v <= s.limite;
+}
+
+bool dentro(const Figura &f, double x, double y)
+{
+    for (const Semiplano &s : f.lados)
+        if (!cumple(s, x, y))
+            return false;
+    if (!f.redonda)
+        return true;
+    const double hx = x - f.cx, hy = y - f.cy;
+    const double r = std::sqrt(hx * hx + hy * hy);
+    return r < f.radio1 && (f.radio0 < 0 || r > f.radio0);
+}
+
 Muestra colorEn(double x, double y)
 {
     Muestra c;
-    auto pintar = [&c](double r, double g, double b, int indice16) {
-        c = {r, g, b, 255, indice16};
-    };
-    auto dentroRect = [x, y](double x0, double y0, double x1, double y1) {
-        return x >= x0 && x < x1 && y >= y0 && y < y1;
-    };
-
-    // Stand: the foot and the neck.
-    if (dentroRect(13, 40, 39, 44))
-        pintar(64, 64, 64, 0);
-    if (dentroRect(14, 40.8, 38, 43.2))
-        pintar(160, 160, 160, 7);
-    if (dentroRect(21, 34, 31, 41))
-        pintar(64, 64, 64, 0);
-    if (dentroRect(22, 34, 30, 40.8))
-        pintar(128, 128, 128, 8);
-    // Casing with its outline, then the blue screen with a lighter band of glare.
-    if (dentroRect(4, 3, 47, 36))
-        pintar(48, 48, 48, 0);
-    if (dentroRect(5, 4, 46, 35))
-        pintar(192, 192, 192, 7);
-    if (dentroRect(8, 7, 43, 31))
-        pintar(0, 0, 96, 4);
-    if (dentroRect(9, 8, 42, 30)) {
-        const double t = (y - 8) / 22.0;
-        pintar(0, 40 + 40 * (1 - t), 200 + 55 * (1 - t), 12);
-        if (x - 9 + (y - 8) < 12 && x - 9 + (y - 8) > 7)
-            pintar(80, 150, 255, 14);
-    }
-    // Magnifying glass: handle down to the left, then the rim and the lens.
-    const double cx = 17, cy = 29;
-    const double hx = x - cx, hy = y - cy;
-    // Distance from the handle's axis, which runs from the rim towards (3, 45).
-    const double ux = -0.6585, uy = 0.7526; // unit vector along the handle
-    const double a = hx * ux + hy * uy;
-    const double d = std::fabs(hx * uy - hy * ux);
-    if (a > 7.5 && a < 22 && d < 3.6)
-        pintar(60, 30, 10, 0);
-    if (a > 8 && a < 21.5 && d < 2.6)
-        pintar(140, 80, 30, 1);
-    if (a > 8 && a < 21.5 && d < 0.9 && hx * uy - hy * ux > 0)
-        pintar(190, 120, 60, 1);
-    const double r = std::sqrt(hx * hx + hy * hy);
-    if (r < 10)
-        pintar(32, 32, 32, 0);
-    if (r < 9)
-        pintar(168, 168, 176, 8);
-    if (r < 7) {
-        pintar(200, 235, 250, 15);
-        if (hx < -1 && hy < -1 && r > 3.5 && r < 5.2)
-            pintar(255, 255, 255, 14);
+    for (const Figura &f : dibujo()) {
+        if (!dentro(f, x, y))
+            continue;
+        if (!f.degradado) {
+            c = {f.r, f.g, f.b, 255, f.indice16};
+            continue;
+        }
+        const double t = (y - f.y0) / f.alto;
+        c = {f.r + f.dr * (1 - t), f.g + f.dg * (1 - t), f.b + f.db * (1 - t), 255, f.indice16};
     }
     return c;
 }
@@ -350,6 +448,117 @@ Bytes archivoPng(const Imagen &img)
     return png;
 }
 
+// A number for the scalable image: at most four decimals, no trailing zeros.
+std::string numero(double v)
+{
+    char texto[32];
+    std::snprintf(texto, sizeof texto, "%.4f", std::fabs(v) < 5e-5 ? 0.0 : v);
+    std::string s = texto;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
+std::string colorSvg(double r, double g, double b)
+{
+    char texto[8];
+    std::snprintf(texto, sizeof texto, "#%02x%02x%02x", static_cast<int>(std::lround(r)),
+        static_cast<int>(std::lround(g)), static_cast<int>(std::lround(b)));
+    return texto;
+}
+
+struct Punto
+{
+    double x, y;
+};
+
+// The polygon where all the half-planes hold, cut out of a square larger than the drawing
+// (Sutherland-Hodgman). Which side a point on the edge falls does not matter here.
+std::vector<Punto> poligono(const std::vector<Semiplano> &lados)
+{
+    std::vector<Punto> p {{-8, -8}, {56, -8}, {56, 56}, {-8, 56}};
+    for (const Semiplano &s : lados) {
+        // Signed so that the kept side is positive.
+        auto valor = [&s](const Punto &q) {
+            const double v = (q.x - s.ox) * s.nx + (q.y - s.oy) * s.ny - s.limite;
+            return s.mayor ? v : -v;
+        };
+        std::vector<Punto> cortado;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const Punto &a = p[i], &b = p[(i + 1) % p.size()];
+            const double va = valor(a), vb = valor(b);
+            if (va >= 0)
+                cortado.push_back(a);
+            if ((va >= 0) != (vb >= 0)) {
+                const double t = va / (va - vb);
+                cortado.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+            }
+        }
+        p = cortado;
+    }
+    return p;
+}
+
+std::string trazo(const std::vector<Punto> &p)
+{
+    std::string d;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        d += (i == 0 ? "M" : " L") + numero(p[i].x) + " " + numero(p[i].y);
+    return d + " Z";
+}
+
+std::string trazoCirculo(double cx, double cy, double r)
+{
+    const std::string radio = numero(r) + " " + numero(r) + " 0 1 0 ";
+    return "M" + numero(cx - r) + " " + numero(cy) + " A" + radio + numero(cx + r) + " "
+        + numero(cy) + " A" + radio + numero(cx - r) + " " + numero(cy) + " Z";
+}
+
+// The same shapes as the bitmaps, as a scalable image on the 48 by 48 grid.
+std::string archivoSvg()
+{
+    std::string cuerpo, definiciones;
+    int numeroFigura = 0;
+    for (const Figura &f : dibujo()) {
+        ++numeroFigura;
+        std::string relleno = colorSvg(f.r, f.g, f.b);
+        if (f.degradado) {
+            const std::string id = "degradado" + std::to_string(numeroFigura);
+            definiciones += "<linearGradient id=\"" + id
+                + "\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"" + numero(f.y0)
+                + "\" x2=\"0\" y2=\"" + numero(f.y0 + f.alto)
+                + "\"><stop offset=\"0\" stop-color=\""
+                + colorSvg(f.r + f.dr, f.g + f.dg, f.b + f.db)
+                + "\"/><stop offset=\"1\" stop-color=\"" + relleno + "\"/></linearGradient>\n";
+            relleno = "url(#" + id + ")";
+        }
+        if (!f.redonda) {
+            cuerpo += "<path d=\"" + trazo(poligono(f.lados)) + "\" fill=\"" + relleno + "\"/>\n";
+            continue;
+        }
+        std::string d = trazoCirculo(f.cx, f.cy, f.radio1);
+        if (f.radio0 >= 0)
+            d += " " + trazoCirculo(f.cx, f.cy, f.radio0);
+        std::string recorte;
+        if (!f.lados.empty()) {
+            const std::string id = "recorte" + std::to_string(numeroFigura);
+            definiciones += "<clipPath id=\"" + id + "\"><path d=\"" + trazo(poligono(f.lados))
+                + "\"/></clipPath>\n";
+            recorte = " clip-path=\"url(#" + id + ")\"";
+        }
+        cuerpo += "<path d=\"" + d + "\" fill=\"" + relleno + "\" fill-rule=\"evenodd\"" + recorte
+            + "/>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\" "
+           "viewBox=\"0 0 48 48\">\n"
+           "<title>quelvar</title>\n"
+           "<defs>\n"
+        + definiciones + "</defs>\n" + cuerpo + "</svg>\n";
+}
+
 bool escribir(const std::string &ruta, const Bytes &datos)
 {
     std::ofstream f(ruta, std::ios::binary);
@@ -377,10 +586,16 @@ int main(int argc, char **argv)
         }
     }
     bool bien = escribir(destino + "/quelvar.ico", archivoIco(imagenes, bits));
-    for (std::size_t i = 6; i < imagenes.size(); ++i)
-        bien = escribir(destino + "/quelvar-" + std::to_string(imagenes[i].lado) + ".png",
-                   archivoPng(imagenes[i]))
+    // For the desktop: the icon's own true-colour images, larger ones drawn from the same
+    // shapes, and the shapes themselves as a scalable image.
+    std::vector<Imagen> png(imagenes.begin() + 6, imagenes.end());
+    for (int lado : {64, 128, 256})
+        png.push_back(dibujar(lado));
+    for (const Imagen &img : png)
+        bien = escribir(destino + "/quelvar-" + std::to_string(img.lado) + ".png", archivoPng(img))
             && bien;
+    const std::string svg = archivoSvg();
+    bien = escribir(destino + "/quelvar.svg", Bytes(svg.begin(), svg.end())) && bien;
     if (!bien) {
         std::cerr << "quelvar_icono: no se pudo escribir en " << destino << "\n";
         return 1;

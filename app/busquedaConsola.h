@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+// A search asked for on the command line.
+struct BusquedaConsola
+{
+    std::string carpeta, ven, dev, subsys;
+    bool incluirSubdirs = true;
+    bool json = false;
+};
+
+// Checks the input as the window does, runs the window's engine on it and writes each
+// match on standard output, as it is found; messages, the progress line (only on a
+// terminal) and the closing count go to standard error. Ctrl-C stops the search as the
+// Stop button does. Returns the exit status: 0 a match listed, 1 none, 2 bad input or an
+// error shown, 130 interrupted. Touches no widget and needs no QApplication.
+int buscarDesdeConsola(const BusquedaConsola &busqueda);

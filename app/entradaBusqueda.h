@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+// The search command's checks of what it was given, shared by the window and the command
+// line: the folder, VEN and DEV are not empty, and the folder exists. On the first that
+// fails it shows its message box and answers false.
+bool entradaBusquedaValida(const std::string &ruta, const std::string &ven, const std::string &dev);

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+#include "formatoSalida.h"
+
+#include <cstdint>
+
+std::string lineaSimple(std::string_view ruta, std::string_view linea)
+{
+    std::string salida;
+    salida.reserve(ruta.size() + linea.size() + 2);
+    salida.append(ruta);
+    salida += ':';
+    salida.append(linea);
+    salida += '\n';
+    return salida;
+}
+
+std::string lineaJson(std::string_view ruta, std::string_view linea)
+{
+    std::string salida = "{\"archivo\":";
+    if (esUtf8Valido(ruta))
+        salida += cadenaJson(ruta);
+    else
+        salida += "{\"bytes\":\"" + base64(ruta) + "\"}";
+    salida += ",\"linea\":";
+    salida += cadenaJson(linea);
+    salida += "}\n";
+    return salida;
+}
+
+bool esUtf8Valido(std::string_view texto) noexcept
+{
+    std::size_t i = 0;
+    const std::size_t n = texto.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(texto[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int siguen = 0;
+        std::uint32_t punto = 0;
+        std::uint32_t minimo = 0;
+        if ((c & 0xE0) == 0xC0) {
+            siguen = 1;
+            punto = c & 0x1F;
+            minimo = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            siguen = 2;
+            punto = c & 0x0F;
+            minimo = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            siguen = 3;
+            punto = c & 0x07;
+            minimo = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i <= static_cast<std::size_t>(siguen))
+            return false;
+        for (int k = 1; k <= siguen; ++k) {
+            const auto b = static_cast<unsigned char>(texto[i + static_cast<std::size_t>(k)]);
+            if ((b & 0xC0) != 0x80)
+                return false;
+            punto = (punto << 6) | (b & 0x3F);
+        }
+        if (punto < minimo || punto > 0x10FFFF || (punto >= 0xD800 && punto <= 0xDFFF))
+            return false;
+        i += static_cast<std::size_t>(siguen) + 1;
+    }
+    return true;
+}
+
+std::string cadenaJson(std::string_view texto)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string salida;
+    salida.reserve(texto.size() + 2);
+    salida += '"';
+    for (const char c : texto) {
+        switch (c) {
+        case '"':
+            salida += "\\\"";
+            break;
+        case '\\':
+            salida += "\\\\";
+            break;
+        case '\b':
+            salida += "\\b";
+            break;
+        case '\f':
+            salida += "\\f";
+            break;
+        case '\n':
+            salida += "\\n";
+            break;
+        case '\r':
+            salida += "\\r";
+            break;
+        case '\t':
+            salida += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                salida += "\\u00";
+                salida += hex[(c >> 4) & 0xF];
+                salida += hex[c & 0xF];
+            } else {
+                salida += c;
+            }
+        }
+    }
+    salida += '"';
+    return salida;
+}
+
+std::string base64(std::string_view bytes)
+{
+    static constexpr char alfabeto[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string salida;
+    salida.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const std::uint32_t v = (static_cast<unsigned char>(bytes[i]) << 16)
+            | (static_cast<unsigned char>(bytes[i + 1]) << 8)
+            | static_cast<unsigned char>(bytes[i + 2]);
+        salida += alfabeto[(v >> 18) & 0x3F];
+        salida += alfabeto[(v >> 12) & 0x3F];
+        salida += alfabeto[(v >> 6) & 0x3F];
+        salida += alfabeto[v & 0x3F];
+    }
+    const std::size_t resto = bytes.size() - i;
+    if (resto > 0) {
+        std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (resto == 2)
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        salida += alfabeto[(v >> 18) & 0x3F];
+        salida += alfabeto[(v >> 12) & 0x3F];
+        salida += resto == 2 ? alfabeto[(v >> 6) & 0x3F] : '=';
+        salida += '=';
+    }
+    return salida;
+}

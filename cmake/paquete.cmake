@@ -1,0 +1,104 @@
+# SPDX-License-Identifier: MIT
+# What a desktop and a distribution need beside the program: the desktop entry, the icons,
+# the AppStream data, the manual page, the licence and changelog, and the Debian package
+# (`cpack -G DEB` in the build folder).
+
+include(GNUInstallDirs)
+find_program(QUELVAR_GZIP gzip REQUIRED)
+
+set(QUELVAR_MANTENEDOR "Los autores de quelvar <quelvar@quelvar.example>")
+set(generados ${PROJECT_BINARY_DIR}/paquete)
+set(recursos ${PROJECT_SOURCE_DIR}/resources)
+
+# The release day in the Debian changelog's form (RFC 2822), from QUELVAR_FECHA_VERSION.
+string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" fecha
+    "${QUELVAR_FECHA_VERSION}")
+if(NOT fecha)
+    message(FATAL_ERROR "QUELVAR_FECHA_VERSION no es AAAA-MM-DD: ${QUELVAR_FECHA_VERSION}")
+endif()
+math(EXPR anio "${CMAKE_MATCH_1}")
+math(EXPR mes "1${CMAKE_MATCH_2} - 100")
+math(EXPR dia "1${CMAKE_MATCH_3} - 100")
+# Zeller's congruence: 0 is Saturday.
+set(m ${mes})
+set(a ${anio})
+if(m LESS 3)
+    math(EXPR m "${m} + 12")
+    math(EXPR a "${a} - 1")
+endif()
+math(EXPR semana "(${dia} + (13 * (${m} + 1)) / 5 + ${a} + ${a} / 4 - ${a} / 100 + ${a} / 400) % 7")
+set(dias Sat Sun Mon Tue Wed Thu Fri)
+set(meses Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET dias ${semana} nombreDia)
+math(EXPR indiceMes "${mes} - 1")
+list(GET meses ${indiceMes} nombreMes)
+set(QUELVAR_FECHA_RFC2822 "${nombreDia}, ${CMAKE_MATCH_3} ${nombreMes} ${anio} 00:00:00 +0000")
+
+configure_file(${recursos}/paquete/changelog.in ${generados}/changelog @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/docs/quelvar.1.in ${generados}/quelvar.1 @ONLY)
+configure_file(${recursos}/${QUELVAR_ID_APLICACION}.metainfo.xml.in
+    ${generados}/${QUELVAR_ID_APLICACION}.metainfo.xml @ONLY)
+
+# Compressed as Debian wants them: the most, and without the file's name and time, so the
+# same sources give the same bytes.
+set(comprimidos)
+foreach(nombre quelvar.1 changelog)
+    add_custom_command(OUTPUT ${generados}/${nombre}.gz
+        COMMAND ${QUELVAR_GZIP} -9 -n -c ${generados}/${nombre} > ${generados}/${nombre}.gz
+        DEPENDS ${generados}/${nombre}
+        COMMENT "Comprimiendo ${nombre}")
+    list(APPEND comprimidos ${generados}/${nombre}.gz)
+endforeach()
+add_custom_target(quelvar_documentos ALL DEPENDS ${comprimidos})
+# Whatever builds the program can install it, a build of the tests' target alone included.
+add_dependencies(quelvar quelvar_documentos)
+
+install(FILES ${recursos}/${QUELVAR_ID_APLICACION}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(lado 16 32 48 64 128 256)
+    install(FILES ${recursos}/quelvar-${lado}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${lado}x${lado}/apps
+        RENAME quelvar.png)
+endforeach()
+install(FILES ${recursos}/quelvar.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${generados}/${QUELVAR_ID_APLICACION}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${generados}/quelvar.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${recursos}/paquete/copyright ${generados}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package: quelvar_<version>_<arch>.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quelvar)
+# All four parts: CPack would keep three.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Los autores de quelvar")
+set(CPACK_PACKAGE_CONTACT "${QUELVAR_MANTENEDOR}")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${PROJECT_HOMEPAGE_URL})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find the driver package that belongs to a hardware ID")
+# Lines of at most 79 characters, as Debian asks.
+set(CPACK_PACKAGE_DESCRIPTION
+    "quelvar finds, in a large collection of driver packages, the package that
+belongs to a hardware device. Given a folder and the device's vendor, device
+and, optionally, subsystem IDs, it reads every setup information (.inf) file
+below the folder and lists the first match of each folder with the file's
+full path.
+.
+It works as a desktop window (in Spanish) and from the command line, without
+a display, with plain or JSON output for scripts.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUELVAR_MANTENEDOR}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own Spanish texts (message box buttons, the folder dialog).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+set(CPACK_STRIP_FILES ON)
+# Folders 0755 and the control files with Debian's own modes, whatever the umask.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
