@@ -1,27 +1,26 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the byte-order-mark sniffing, the line reader and the matcher together,
-// each checked against a plain reference that follows the rules word by word.
+// each checked against the plain reference of the tests (tests/soporte/referencia), which
+// follows the rules word by word.
 //
-// Then the same content goes through the engine's scan of a folder (buscarEnArchivos), whose
-// one recorded match must be the reference's first matching line, listed as the box shows
-// it.
+// Then the same content goes through the scan of one file (escanearArchivo), whose first
+// matching line as listed, line count and pump calls must be the reference's.
 //
 // Input layout: byte 0 picks the pattern's length (1 to 32), byte 1 holds flags, byte 2 an
 // offset; then the pattern's bytes; the rest is the file's content. With flag 1 set, a run
 // of filler bytes is put in after the first few bytes of the content, so that what follows
-// lands on the reader's 64 KiB buffer boundary.
+// lands on the reader's buffer boundary (the second one with flag 64). Flag 16 scans the
+// file without looking for the pattern; flag 32 gives the file up after as many of the
+// scan's questions as the offset says.
 
 #include "plataforma/entrada.h"
 #include "plataforma/error.h"
-#include "util/busqueda.h"
 #include "util/coincidencia.h"
-#include "util/estado.h"
+#include "util/escaneo.h"
 
-#include "plataforma/mensajes.h"
+#include "soporte/referencia.h"
 
-#include "soporte/ventanaPrueba.h"
-
-#include "referencia.h"
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,14 +29,13 @@
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::size_t tamBufferLector = 64 * 1024;
+constexpr std::size_t tamBufferLector = plataforma::tamBufferLectura;
+static_assert(tamBufferLector == referencia::tamBuffer);
 
 void fallar(const char *que, std::size_t linea)
 {
@@ -77,96 +75,47 @@ private:
     std::string ruta_;
 };
 
-// Any message box is a finding: the scan of a readable file shows none.
-class SinMensajes final : public plataforma::PresentadorMensajes
+// Counts the pump calls; gives the file up after `limite` questions when it has one.
+class ReceptorContado final : public util::ReceptorEscaneo
 {
 public:
-    void presentar(const plataforma::Mensaje &) override { fallar("caja de mensaje", 0); }
-};
+    explicit ReceptorContado(long limite)
+        : limite_(limite)
+    { }
+    void bombear(std::size_t veces) override { bombeos += veces; }
+    bool abandonar() override { return limite_ >= 0 && preguntas_++ >= limite_; }
 
-// A folder holding one setup file, rewritten for every input.
-class CarpetaConUnArchivo
-{
-public:
-    CarpetaConUnArchivo()
-    {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string plantilla = std::string(tmp ? tmp : "/tmp") + "/quelvar-fuzz-XXXXXX";
-        if (!mkdtemp(plantilla.data())) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        ruta_ = plantilla;
-    }
-    ~CarpetaConUnArchivo()
-    {
-        unlink((ruta_ + "/x.inf").c_str());
-        rmdir(ruta_.c_str());
-    }
-    CarpetaConUnArchivo(const CarpetaConUnArchivo &) = delete;
-    CarpetaConUnArchivo &operator=(const CarpetaConUnArchivo &) = delete;
-
-    const std::string &escribir(std::string_view datos)
-    {
-        const int fd
-            = open((ruta_ + "/x.inf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || write(fd, datos.data(), datos.size()) != static_cast<ssize_t>(datos.size())) {
-            std::perror("x.inf");
-            std::abort();
-        }
-        close(fd);
-        return ruta_;
-    }
+    std::uint64_t bombeos = 0;
 
 private:
-    std::string ruta_;
+    long limite_;
+    long preguntas_ = 0;
 };
 
-// The line as the results box lists it: past 4096 bytes, cut there (moved back over at
-// most three UTF-8 continuation bytes) and followed by "…".
-std::string listada(const std::string &linea)
+void compararConElEscaneo(const std::string &ruta, const std::string &contenido,
+    const std::string &patron, bool buscar, long limite)
 {
-    if (linea.size() <= 4096)
-        return linea;
-    std::size_t corte = 4096;
-    for (int i = 0; i < 3 && (static_cast<unsigned char>(linea[corte]) & 0xC0) == 0x80; ++i)
-        --corte;
-    return linea.substr(0, corte) + "…";
-}
-
-void compararConElMotor(
-    const std::string &contenido, const std::string &patron, const std::vector<std::string> &lineas)
-{
-    static CarpetaConUnArchivo carpeta;
-    static SinMensajes sinMensajes;
-    static plataforma::SustitucionPresentador sustitucion(sinMensajes);
-    plataforma::Folder folder(carpeta.escribir(contenido));
-
-    // The small test window: its pump never hands control to a toolkit, there is none.
-    prueba::VentanaPrueba ventana;
-    auto vista = ventana.vista();
-    prueba::reiniciarEstado();
-    util::buscarEnArchivos(vista, folder, "inf", patron);
-    const auto &resultados = ventana.txtResultados;
-    const auto &archivos = ventana.txtArchivos;
-    const auto &bomba = ventana.bomba;
-
-    std::string esperado;
-    for (const auto &linea : lineas) {
-        if (referencia::hayCoincidencia(linea, patron)) {
-            esperado = "x.inf: " + listada(linea);
-            break;
-        }
+    const auto esperado = referencia::escanear(contenido, patron, buscar);
+    const util::PatronBuscado buscado(patron);
+    ReceptorContado receptor(limite);
+    plataforma::ArchivoTexto archivo(ruta);
+    const auto visto = util::escanearArchivo(archivo, buscado, buscar, receptor);
+    if (visto.error)
+        fallar("error del escaneo", 0);
+    if (visto.abandonado) {
+        // Given up part of the way: what it saw is the start of what the reference sees.
+        if (limite < 0 || visto.lineas > esperado.lineas || receptor.bombeos > esperado.bombeos)
+            fallar("escaneo abandonado", 0);
+        if (visto.linea && visto.linea != esperado.linea)
+            fallar("linea del escaneo abandonado", 0);
+        return;
     }
-    if (util::numCoincidencias != (esperado.empty() ? 0 : 1))
-        fallar("cuenta del motor", 0);
-    if (resultados.Text() != esperado)
-        fallar("linea listada por el motor", 0);
-    if (archivos.Text() != (esperado.empty() ? "" : folder.Path() + "/x.inf"))
-        fallar("ruta listada por el motor", 0);
-    // One pump before every line read.
-    if (bomba.entregas() != static_cast<long>(lineas.size()))
-        fallar("bombeos del motor", 0);
+    if (visto.linea != esperado.linea)
+        fallar("linea listada por el escaneo", 0);
+    if (visto.lineas != esperado.lineas)
+        fallar("lineas del escaneo", 0);
+    if (receptor.bombeos != esperado.bombeos)
+        fallar("bombeos del escaneo", 0);
 }
 
 } // namespace
@@ -186,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *datos, std::size_t tam
     if (banderas & 1) {
         const std::size_t donde = std::min<std::size_t>((banderas >> 1) & 3, contenido.size());
         const char relleno = (banderas & 8) ? '\0' : 'a';
-        contenido.insert(donde, tamBufferLector - 8 + desplazamiento % 16, relleno);
+        const std::size_t bordes = 1 + ((banderas >> 6) & 1);
+        contenido.insert(donde, bordes * tamBufferLector - 8 + desplazamiento % 16, relleno);
     }
 
     static ArchivoMemoria archivo;
@@ -218,6 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *datos, std::size_t tam
     if (buscado.aparece(contenido) != referencia::hayCoincidencia(contenido, patron))
         fallar("coincidencia en el contenido entero", 0);
 
-    compararConElMotor(contenido, patron, esperadas);
+    const bool buscar = (banderas & 16) == 0;
+    const long limite = (banderas & 32) ? desplazamiento : -1;
+    compararConElEscaneo(ruta, contenido, patron, buscar, limite);
     return 0;
 }

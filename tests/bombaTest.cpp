@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plataforma/bomba.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,26 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // A pump that counts its hand-overs without running the toolkit.
 class BombaContada : public plataforma::BombaEventos
 {
 public:
-    explicit BombaContada(int llamadasPorLectura)
-        : BombaEventos(Ajustes {llamadasPorLectura, std::chrono::nanoseconds(0)})
+    explicit BombaContada(std::chrono::nanoseconds intervalo)
+        : BombaEventos(Ajustes {intervalo})
     { }
 
 protected:
     void entregar() override { }
 };
+
+// Spins, making no pump call, until `tiempo` has passed: one long step of a search.
+void pasoLargo(std::chrono::nanoseconds tiempo)
+{
+    const auto hasta = std::chrono::steady_clock::now() + tiempo;
+    while (std::chrono::steady_clock::now() < hasta) { }
+}
 
 } // namespace
 
@@ -27,23 +37,25 @@ TEST(Bomba, VariasLlamadasJuntasEntreganComoUnaAUna)
 {
     // After every group of calls, the pump called once for each and the pump called for the
     // group together have handed over as many times: at the same calls, whatever the groups.
+    // When every call hands over, that is once per call; with an interval that does not
+    // pass during the case, only the first call does.
     struct Caso
     {
         const char *nombre;
-        int llamadasPorLectura;
+        std::chrono::nanoseconds intervalo;
         std::vector<std::size_t> grupos;
     };
     const Caso casos[] = {
-        {"CadaLlamada", 1, {0, 1, 2, 5, 0, 1}},
-        {"GruposPequenos", 4, {1, 1, 1, 1, 1, 3, 2, 0, 7}},
-        {"AlBordeDeLaLectura", 8, {7, 1, 8, 9, 15, 16, 17, 0}},
-        {"GruposMayoresQueVariasLecturas", 1024, {5000, 1, 1023, 1024, 1025, 70000, 3}},
-        {"SinGrupos", 16, {0, 0, 0}},
+        {"CadaLlamada", 0ns, {0, 1, 2, 5, 0, 1}},
+        {"GruposGrandesCadaLlamada", 0ns, {5000, 1, 1023, 1024, 1025, 70000, 3}},
+        {"SinGrupos", 0ns, {0, 0, 0}},
+        {"IntervaloLargo", std::chrono::hours(1), {7, 1, 8, 9, 15, 16, 17, 0}},
+        {"IntervaloLargoGruposGrandes", std::chrono::hours(1), {5000, 1, 70000, 3}},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nombre);
-        BombaContada unaAUna(caso.llamadasPorLectura);
-        BombaContada juntas(caso.llamadasPorLectura);
+        BombaContada unaAUna(caso.intervalo);
+        BombaContada juntas(caso.intervalo);
         std::size_t llamadas = 0;
         for (const std::size_t grupo : caso.grupos) {
             for (std::size_t k = 0; k < grupo; ++k)
@@ -53,13 +65,37 @@ TEST(Bomba, VariasLlamadasJuntasEntreganComoUnaAUna)
             SCOPED_TRACE(std::to_string(llamadas) + " llamadas");
             ASSERT_EQ(juntas.entregas(), unaAUna.entregas());
         }
-        // Every call looks at the clock when it is asked to look each time.
-        if (caso.llamadasPorLectura == 1) {
+        if (caso.intervalo == 0ns) {
             EXPECT_EQ(juntas.entregas(), static_cast<long>(llamadas));
+        } else {
+            EXPECT_EQ(juntas.entregas(), llamadas > 0 ? 1 : 0);
         }
-        // And the next single call hands over exactly when it would have.
         unaAUna.DoEvents();
         juntas.DoEvents();
         EXPECT_EQ(juntas.entregas(), unaAUna.entregas());
     }
+}
+
+TEST(Bomba, TrasUnaLlamadaLargaLaSiguienteEntrega)
+{
+    // The interval counts from the last hand-over, whatever happened in between: after one
+    // step longer than it, the very next call hands over; the calls right after do not.
+    constexpr auto intervalo = 100ms;
+    BombaContada bomba(intervalo);
+    bomba.DoEvents();
+    ASSERT_EQ(bomba.entregas(), 1);
+    for (int i = 0; i < 1000; ++i)
+        bomba.DoEvents();
+    EXPECT_EQ(bomba.entregas(), 1);
+
+    for (long esperadas = 2; esperadas <= 3; ++esperadas) {
+        pasoLargo(3 * intervalo);
+        bomba.DoEvents();
+        EXPECT_EQ(bomba.entregas(), esperadas);
+        bomba.DoEventsVeces(100000);
+        EXPECT_EQ(bomba.entregas(), esperadas);
+    }
+    pasoLargo(3 * intervalo);
+    bomba.DoEventsVeces(5);
+    EXPECT_EQ(bomba.entregas(), 4);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "soporte/arbol.h"
 
 #include "util/carpetas.h"

@@ -1,15 +1,17 @@
+// SPDX-License-Identifier: MIT
 #include "soporte/arbol.h"
 #include "soporte/presentador.h"
+#include "soporte/proceso.h"
 #include "soporte/sondeo.h"
 #include "soporte/ventanaPrueba.h"
 
 #include "frmBusqueda.h"
 #include "util/estado.h"
+#include "util/hilos.h"
 
 #include "plataforma/controles_qt.h"
 #include "plataforma/entrada.h"
 
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -62,11 +64,16 @@ protected:
     // `alAbrirGrande`, and later makes the match at that file's end overflow the counter.
     void buscarConDesborde(const std::function<void()> &alAbrirGrande)
     {
-        const auto base = plataforma::ArchivoTexto::contadores().archivosAbiertos;
-        prueba::Sondeo sondeo([&, hecho = false]() mutable {
+        prueba::Sondeo sondeo([&, hecho = false, entregasAlAnunciarB = -1L]() mutable {
             if (util::enBusqueda == util::falso)
                 return !hecho;
-            if (!hecho && plataforma::ArchivoTexto::contadores().archivosAbiertos - base == 2) {
+            // The first pump hand-over after b is announced: a_grande.inf's lines are
+            // being replayed (waiting hand-overs are not pump calls and are not counted).
+            if (!hecho && frm.lblEstado->Caption() == "Buscando en " + arbol.ruta("b")
+                && entregasAlAnunciarB < 0)
+                entregasAlAnunciarB = frm.bomba().entregas();
+            if (!hecho && entregasAlAnunciarB >= 0
+                && frm.bomba().entregas() != entregasAlAnunciarB) {
                 alAbrirGrande();
                 abiertosAlCerrar = plataforma::ArchivoTexto::contadores().archivosAbiertos;
                 util::numCoincidencias
@@ -90,10 +97,11 @@ TEST_F(Cierre, SinCerrarElErrorDelArchivoLeidoSeMuestra)
 {
     buscarConDesborde([] {});
 
-    ASSERT_FALSE(mensajes.mensajes.empty());
-    EXPECT_EQ(mensajes.mensajes[0].titulo, "Error");
-    EXPECT_EQ(mensajes.mensajes[0].estilo, 16);
-    EXPECT_GT(plataforma::ArchivoTexto::contadores().archivosAbiertos, abiertosAlCerrar);
+    // a_grande.inf's match overflows the counter, and so does each later folder's: the
+    // search went on to b/sub1, c and d.
+    const std::string desborde = "Error|16|Error al leer archivos\r\n\r\n6:Desbordamiento";
+    EXPECT_EQ(prueba::resumen(mensajes.mensajes),
+        (std::vector<std::string> {desborde, desborde, desborde, desborde}));
 }
 
 // Closed while a file is read: the window is hidden at once, the walk is asked to stop,
@@ -111,10 +119,42 @@ TEST_F(Cierre, DuranteLaBusquedaOcultaDetieneYCallaLosMensajes)
     EXPECT_FALSE(visibleTrasCerrar);
     EXPECT_EQ(detenerTrasCerrar, util::verdadero);
     EXPECT_TRUE(mensajes.mensajes.empty());
-    EXPECT_EQ(plataforma::ArchivoTexto::contadores().archivosAbiertos, abiertosAlCerrar);
+    // Workers read ahead of the window; after the close each opens at most one more file.
+    EXPECT_LE(plataforma::ArchivoTexto::contadores().archivosAbiertos - abiertosAlCerrar,
+        util::hilosDeBusqueda());
     EXPECT_EQ(frm.txtArchivos->Text(), arbol.ruta("a/a1.inf"));
     EXPECT_EQ(util::enBusqueda, util::falso);
     EXPECT_FALSE(frm.controlBoton->isActive());
+}
+
+// Closed while a file that does not end in reasonable time is read (a 64 GiB line): that
+// file gets only the stop's grace, its match is not listed, and the search ends.
+TEST_F(Cierre, DuranteUnaLineaSinFinLaBusquedaTermina)
+{
+    arbol.disperso("0/enorme.inf", 64LL << 30, coincide + "\r\n");
+    frm.txtDir->setText(arbol.ruta("0"));
+    const auto base = plataforma::ArchivoTexto::contadores().archivosAbiertos;
+    const auto leidos = plataforma::ArchivoTexto::contadores().bytesLeidos;
+    bool cerrada = false;
+    prueba::Sondeo sondeo([&] {
+        if (!cerrada && util::enBusqueda != util::falso
+            && plataforma::ArchivoTexto::contadores().archivosAbiertos - base == 1) {
+            EXPECT_TRUE(frm.close());
+            cerrada = true;
+        }
+        return util::enBusqueda != util::falso || !cerrada;
+    });
+
+    QTest::mouseClick(frm.cmdBuscar, Qt::LeftButton);
+
+    EXPECT_TRUE(cerrada);
+    EXPECT_EQ(util::enBusqueda, util::falso);
+    EXPECT_EQ(util::numCoincidencias, 0);
+    EXPECT_EQ(frm.txtArchivos->Text(), "");
+    EXPECT_TRUE(mensajes.mensajes.empty());
+    // Far from the whole file: what the grace lets be read.
+    EXPECT_LT(
+        plataforma::ArchivoTexto::contadores().bytesLeidos - leidos, std::uint64_t {64} << 30);
 }
 
 TEST_F(Cierre, EnReposoSoloCierra)
@@ -136,32 +176,17 @@ struct Salida
     std::vector<std::string> anuncios;
 };
 
-Salida ejecutarCierre(const QStringList &argumentos)
+Salida ejecutarCierre(const std::vector<std::string> &argumentos)
 {
-    QProcess proceso;
-    proceso.setProcessChannelMode(QProcess::SeparateChannels);
-    auto entorno = QProcessEnvironment::systemEnvironment();
-    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    proceso.setProcessEnvironment(entorno);
-    proceso.start(QStringLiteral(QUELVAR_CIERRE), argumentos);
+    const auto hijo = prueba::ejecutarHijo(QUELVAR_CIERRE, argumentos, false);
     Salida salida;
-    salida.termino = proceso.waitForFinished(60000);
-    if (!salida.termino) {
-        proceso.kill();
-        proceso.waitForFinished();
-        return salida;
-    }
-    salida.codigo = proceso.exitStatus() == QProcess::NormalExit ? proceso.exitCode() : -1;
-    for (const auto &linea : QString::fromUtf8(proceso.readAllStandardOutput()).split('\n')) {
-        const auto igual = linea.indexOf('=');
-        if (igual < 0)
-            continue;
-        const auto clave = linea.left(igual).toStdString();
-        const auto valor = linea.mid(igual + 1).toStdString();
-        if (clave == "anuncio")
-            salida.anuncios.push_back(valor);
+    salida.termino = hijo.termino && hijo.bienFormado && hijo.campos.size() % 2 == 0;
+    salida.codigo = hijo.codigo;
+    for (std::size_t i = 0; i + 1 < hijo.campos.size(); i += 2) {
+        if (hijo.campos[i] == "anuncio")
+            salida.anuncios.push_back(hijo.campos[i + 1]);
         else
-            salida.valores[clave] = valor;
+            salida.valores[hijo.campos[i]] = hijo.campos[i + 1];
     }
     return salida;
 }
@@ -171,20 +196,22 @@ TEST(CierreDelPrograma, CerrarDuranteLaBusquedaTerminaTrasElArchivoEnCurso)
     prueba::Arbol arbol;
     arbolDeCierre(arbol);
     namespace fs = std::filesystem;
-    const auto leidosEsperados
+    const auto leidosAlMenos
         = fs::file_size(arbol.ruta("a/a1.inf")) + fs::file_size(arbol.ruta("b/a_grande.inf"));
 
-    const auto salida
-        = ejecutarCierre({QStringLiteral("busqueda"), QString::fromStdString(arbol.ruta())});
+    const auto salida = ejecutarCierre({"busqueda", arbol.ruta()});
 
     ASSERT_TRUE(salida.termino);
     EXPECT_EQ(salida.codigo, 0);
     EXPECT_EQ(salida.valores.at("cerrada"), "1");
     EXPECT_EQ(salida.valores.at("visibleTrasCierre"), "0");
     EXPECT_EQ(salida.valores.at("enBusqueda"), "0");
-    EXPECT_EQ(salida.valores.at("abiertosAlCerrar"), "2");
-    EXPECT_EQ(salida.valores.at("abiertos"), "2");
-    EXPECT_EQ(salida.valores.at("bytesLeidos"), std::to_string(leidosEsperados));
+    // The file being replayed is read to its end; workers read ahead of the window, and
+    // after the close each opens at most one more file.
+    EXPECT_LE(std::stoull(salida.valores.at("abiertos"))
+            - std::stoull(salida.valores.at("abiertosAlCerrar")),
+        std::stoull(salida.valores.at("hilos")));
+    EXPECT_GE(std::stoull(salida.valores.at("bytesLeidos")), leidosAlMenos);
     EXPECT_EQ(salida.valores.at("mensajes"), "0");
     EXPECT_EQ(salida.valores.at("resultados"), arbol.ruta("a/a1.inf"));
     // Pending folders may be announced while the walk unwinds; none is scanned.
@@ -198,7 +225,7 @@ TEST(CierreDelPrograma, CerrarDuranteLaBusquedaTerminaTrasElArchivoEnCurso)
 
 TEST(CierreDelPrograma, CerrarEnReposoTermina)
 {
-    const auto salida = ejecutarCierre({QStringLiteral("reposo")});
+    const auto salida = ejecutarCierre({"reposo"});
 
     ASSERT_TRUE(salida.termino);
     EXPECT_EQ(salida.codigo, 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/coincidencia.h"
 #include "util/mayusculas.h"
 

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "soporte/arbol.h"
 #include "soporte/presentador.h"
+#include "soporte/sinAdelanto.h"
 #include "soporte/ventanaPrueba.h"
+#include "soporte/ventanaReal.h"
 
 #include "frmBusqueda.h"
 #include "util/estado.h"
@@ -30,38 +33,16 @@ using Textos = std::vector<std::string>;
 constexpr plataforma::Color verde = 0x00C000;
 constexpr plataforma::Color teal = 0x808000;
 
-class ComandoBuscar : public ::testing::Test
+class ComandoBuscar : public prueba::VentanaReal
 {
 protected:
-    void SetUp() override { prueba::reiniciarEstado(); }
-    void TearDown() override { plataforma::fijarPunteroRaton(plataforma::vbDefault); }
-
     void escribir(plataforma::CajaTextoQt *caja, const std::string &texto) { caja->setText(texto); }
-
-    void buscar(const std::string &dir, const std::string &ven, const std::string &dev,
-        const std::string &subsys = {})
-    {
-        escribir(frm.txtDir, dir);
-        escribir(frm.txtVen, ven);
-        escribir(frm.txtDev, dev);
-        escribir(frm.txtsubsys, subsys);
-        QTest::mouseClick(frm.cmdBuscar, Qt::LeftButton);
-    }
-
-    std::string finalizada(int cuenta) const
-    {
-        return "Busqueda finalizada.\r\n" + std::to_string(cuenta) + " coincidencias encontradas";
-    }
 
     // Runs `accion` at the first event pump of the search the next click starts.
     void alPrimerBombeo(std::function<void()> accion)
     {
         QTimer::singleShot(0, &frm, std::move(accion));
     }
-
-    prueba::Arbol arbol;
-    prueba::PresentadorGrabador mensajes;
-    FrmBusqueda frm;
 };
 
 TEST_F(ComandoBuscar, BuscaDeExtremoAExtremoYMuestraLaCuenta)
@@ -113,7 +94,7 @@ TEST_F(ComandoBuscar, ElPatronSaleDeLasCajasTalComoSeEscribieron)
         buscar(arbol.ruta(), caso.ven, caso.dev, caso.subsys);
         const int cuenta = caso.linea.empty() ? 0 : 1;
         EXPECT_EQ(frm.txtResultados->Text(), caso.linea.empty() ? "" : "x.inf: " + caso.linea);
-        EXPECT_EQ(frm.lblEstado->Caption(), finalizada(cuenta));
+        EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(cuenta));
         EXPECT_TRUE(mensajes.mensajes.empty());
         // The boxes keep what was typed.
         EXPECT_EQ(frm.txtVen->Text(), caso.ven);
@@ -139,7 +120,7 @@ TEST_F(ComandoBuscar, TresEntradasEnAmbasCajasYEnLaPantalla)
         "1.inf: VEN_1&DEV_2 a\n2.INF: \tven_1&dev_2 b\n\n3.Inf: VEN_1&DEV_2 c\n");
     EXPECT_EQ(frm.txtArchivos->toPlainText().toStdString(),
         arbol.ruta("a/1.inf") + "\n" + arbol.ruta("b/2.INF") + "\n" + arbol.ruta("c/3.Inf"));
-    EXPECT_EQ(frm.lblEstado->Caption(), finalizada(3));
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(3));
 
     // The next search starts from empty boxes.
     buscar(arbol.ruta("b"), "1", "2");
@@ -169,7 +150,7 @@ TEST_F(ComandoBuscar, CasillaSinMarcarSoloLaCarpetaYEnGrisTambienLasSubcarpetas)
         frm.lblEstado->setCaption("antes");
         buscar(arbol.ruta(), "1", "2");
         EXPECT_EQ(frm.txtArchivos->Text(), caso.archivos);
-        EXPECT_EQ(frm.lblEstado->Caption(), finalizada(caso.cuenta));
+        EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(caso.cuenta));
         EXPECT_EQ(frm.chkSubdirs->Value(), caso.valor);
     }
 }
@@ -191,7 +172,7 @@ TEST_F(ComandoBuscar, MientrasBuscaPunteroOcupadoRotuloVerdeYElTextoDeAntes)
     EXPECT_EQ(visto,
         (Textos {"Texto de antes", std::to_string(verde), std::to_string(plataforma::vbHourglass),
             "0", "1", "-1"}));
-    EXPECT_EQ(frm.lblEstado->Caption(), finalizada(1));
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(1));
     EXPECT_EQ(frm.lblEstado->BackColor(), teal);
     EXPECT_EQ(plataforma::punteroRaton(), plataforma::vbDefault);
     EXPECT_TRUE(frm.cmdBuscar->isEnabled());
@@ -203,7 +184,7 @@ TEST_F(ComandoBuscar, CarpetaEscritaConBarraFinalORelativaDaRutasLimpias)
     arbol.archivo("drv/sub/x.inf", "VEN_1&DEV_2");
     buscar(arbol.ruta("drv") + "/", "1", "2");
     EXPECT_EQ(frm.txtArchivos->Text(), arbol.ruta("drv/sub/x.inf"));
-    EXPECT_EQ(frm.lblEstado->Caption(), finalizada(1));
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(1));
 
     char actual[4096];
     ASSERT_NE(getcwd(actual, sizeof actual), nullptr);
@@ -225,12 +206,13 @@ TEST_F(ComandoBuscar, NombreQueNoEsUtf8SeMuestraConCaracterDeReemplazo)
     buscar(arbol.ruta(), "1", "2");
 
     EXPECT_EQ(frm.txtArchivos->Text(), arbol.ruta("dir\xE9/x\xE9.inf"));
-    EXPECT_EQ(frm.txtResultados->Text(), "x\xE9.inf: VEN_1&DEV_2 \xE9");
+    // The name keeps its bytes; the line, without a byte-order mark and not UTF-8, is ANSI.
+    EXPECT_EQ(frm.txtResultados->Text(), "x\xE9.inf: VEN_1&DEV_2 \xC3\xA9");
     EXPECT_EQ(frm.txtArchivos->toPlainText(),
         QString::fromStdString(arbol.ruta("dir")) + QChar(0xFFFD) + QStringLiteral("/x")
             + QChar(0xFFFD) + QStringLiteral(".inf"));
     EXPECT_EQ(frm.txtResultados->toPlainText(),
-        QStringLiteral("x") + QChar(0xFFFD) + QStringLiteral(".inf: VEN_1&DEV_2 ") + QChar(0xFFFD));
+        QStringLiteral("x") + QChar(0xFFFD) + QStringLiteral(".inf: VEN_1&DEV_2 ") + QChar(0xE9));
 }
 
 TEST_F(ComandoBuscar, LaCuentaVaEnCifrasSinSeparador)
@@ -243,7 +225,7 @@ TEST_F(ComandoBuscar, LaCuentaVaEnCifrasSinSeparador)
     buscar(arbol.ruta(), "1", "2");
 
     QLocale::setDefault(anterior);
-    EXPECT_EQ(frm.lblEstado->Caption(), finalizada(1234));
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(1234));
     EXPECT_EQ(frm.lblEstado->text().toStdString(),
         "Busqueda finalizada.\n1234 coincidencias encontradas");
 }
@@ -310,6 +292,8 @@ TEST_F(ComandoBuscar, EntradaQueNoSirveDaSuMensajeYDejaTodoEnReposo)
 
 TEST_F(ComandoBuscar, TrasUnErrorDentroDeLaBusquedaTerminaComoSiempre)
 {
+    // The tree changes during the search: nothing may be read ahead of the walk.
+    const prueba::SinAdelanto sinAdelanto;
     arbol.archivo("A/a.inf", "VEN_1&DEV_2");
     arbol.archivo("B/b.inf", "VEN_1&DEV_2");
     arbol.archivo("C/c.inf", "VEN_1&DEV_2");
@@ -321,7 +305,7 @@ TEST_F(ComandoBuscar, TrasUnErrorDentroDeLaBusquedaTerminaComoSiempre)
     EXPECT_EQ(prueba::resumen(mensajes.mensajes),
         (Textos {"error|48|error 76\r\nNo se encontró la ruta de acceso"}));
     EXPECT_EQ(frm.txtArchivos->Text(), arbol.ruta("A/a.inf") + "\r\n" + arbol.ruta("C/c.inf"));
-    EXPECT_EQ(frm.lblEstado->Caption(), finalizada(2));
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(2));
     EXPECT_EQ(frm.lblEstado->BackColor(), teal);
     EXPECT_EQ(plataforma::punteroRaton(), plataforma::vbDefault);
     EXPECT_TRUE(frm.cmdBuscar->isEnabled());

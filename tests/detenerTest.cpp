@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: MIT
 #include "soporte/arbol.h"
 #include "soporte/presentador.h"
 #include "soporte/sondeo.h"
 #include "soporte/ventanaPrueba.h"
+#include "soporte/ventanaReal.h"
 
 #include "frmBusqueda.h"
 #include "util/busqueda.h"
 #include "util/estado.h"
+#include "util/hilos.h"
 
 #include "plataforma/controles_qt.h"
 #include "plataforma/entrada.h"
@@ -59,14 +62,10 @@ constexpr Estado deteniendo {util::verdadero, true, false, false};
 constexpr Estado esperandoElTic {util::verdadero, true, true, false};
 constexpr Estado enReposo {util::falso, false, true, false};
 
-class Detener : public ::testing::Test
+class Detener : public prueba::VentanaReal
 {
 protected:
-    void SetUp() override
-    {
-        prueba::reiniciarEstado();
-        frm.show();
-    }
+    void SetUp() override { frm.show(); }
 
     Estado estado() const
     {
@@ -74,12 +73,7 @@ protected:
             frm.cmdDetener->isEnabled()};
     }
 
-    void parametros(const std::string &ruta)
-    {
-        frm.txtDir->setText(ruta);
-        frm.txtVen->setText("8086");
-        frm.txtDev->setText("1234");
-    }
+    void parametros(const std::string &ruta) { VentanaReal::parametros(ruta, "8086", "1234"); }
 
     void buscar() { QTest::mouseClick(frm.cmdBuscar, Qt::LeftButton); }
     void detener() { QTest::mouseClick(frm.cmdDetener, Qt::LeftButton); }
@@ -89,11 +83,6 @@ protected:
     {
         QSignalSpy tics(frm.controlBoton, &QTimer::timeout);
         return tics.wait(5000);
-    }
-
-    std::string final(int n) const
-    {
-        return "Busqueda finalizada.\r\n" + std::to_string(n) + " coincidencias encontradas";
     }
 
     // A chain of `niveles` folders d1/d2/..., each with one matching file of a few lines.
@@ -126,10 +115,6 @@ protected:
             return true;
         });
     }
-
-    prueba::Arbol arbol;
-    prueba::PresentadorGrabador mensajes;
-    FrmBusqueda frm;
 };
 
 TEST_F(Detener, ElTemporizadorEmpiezaApagadoCada500ms)
@@ -151,14 +136,22 @@ TEST_F(Detener, MientrasSeLeeUnArchivoGrandeLoTerminaYNoAbreOtro)
     arbol.archivo("d/d.inf", coincide + "\r\n");
     parametros(arbol.ruta());
 
-    const auto base = abiertos();
     std::uint64_t abiertosAlDetener = 0;
+    long entregasAlAnunciarB = -1;
     std::vector<std::string> anuncios;
     prueba::Sondeo sondeo([&] {
         if (util::enBusqueda == util::falso)
             return abiertosAlDetener == 0;
-        if (abiertosAlDetener == 0 && abiertos() - base == 2) {
-            // a1.inf has been read and a_grande.inf is open: its first line is next.
+        if (abiertosAlDetener == 0) {
+            // The first hand-over of a pump call after b is announced is one of the pump
+            // calls of the lines of a_grande.inf, b's first file (the hand-overs made while
+            // the window waits for a worker are not pump calls and are not counted).
+            if (frm.lblEstado->Caption() != "Buscando en " + arbol.ruta("b"))
+                return true;
+            if (entregasAlAnunciarB < 0)
+                entregasAlAnunciarB = frm.bomba().entregas();
+            if (frm.bomba().entregas() == entregasAlAnunciarB)
+                return true;
             EXPECT_EQ(frm.txtArchivos->Text(), arbol.ruta("a/a1.inf"));
             detener();
             abiertosAlDetener = abiertos();
@@ -172,7 +165,8 @@ TEST_F(Detener, MientrasSeLeeUnArchivoGrandeLoTerminaYNoAbreOtro)
     buscar();
 
     ASSERT_NE(abiertosAlDetener, 0u);
-    EXPECT_EQ(abiertos(), abiertosAlDetener);
+    // Workers read ahead of the window; after the stop each opens at most one more file.
+    EXPECT_LE(abiertos() - abiertosAlDetener, util::hilosDeBusqueda());
     EXPECT_EQ(util::numCoincidencias, 2);
     EXPECT_EQ(frm.txtArchivos->Text(), arbol.ruta("a/a1.inf") + "\r\n" + grande);
     EXPECT_EQ(frm.txtResultados->Text(),
@@ -182,7 +176,7 @@ TEST_F(Detener, MientrasSeLeeUnArchivoGrandeLoTerminaYNoAbreOtro)
         (std::vector<std::string> {"Buscando en " + arbol.ruta("b"),
             "Buscando en " + arbol.ruta("b/sub1"), "Buscando en " + arbol.ruta("b/sub2"),
             "Buscando en " + arbol.ruta("c")}));
-    EXPECT_EQ(frm.lblEstado->Caption(), final(2));
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(2));
     EXPECT_TRUE(mensajes.mensajes.empty());
     EXPECT_EQ(estado(), esperandoElTic);
 }
@@ -197,16 +191,21 @@ TEST_F(Detener, ElMotorDetenidoAnunciaCadaSubcarpetaPendiente)
     arbol.archivo("b/sub2/y.inf", coincide + "\r\n");
     arbol.archivo("c/c.inf", coincide + "\r\n");
     prueba::VentanaPrueba ventana;
-    const auto base = abiertos();
+    std::uint64_t abiertosAlDetener = 0;
+    // Call 1 is the walk's, before b; calls 2 to 51 are a_grande.inf's lines.
     ventana.bomba.alBombear = [&] {
-        if (abiertos() - base == 1)
+        if (ventana.bomba.llamadas == 2) {
             util::detenerBusqueda = util::verdadero;
+            abiertosAlDetener = abiertos();
+        }
     };
     auto vista = ventana.vista();
 
     util::buscarEnDirectorio(vista, "8086", "1234", "", arbol.ruta(), util::verdadero);
 
-    EXPECT_EQ(abiertos() - base, 1u);
+    ASSERT_NE(abiertosAlDetener, 0u);
+    EXPECT_LE(abiertos() - abiertosAlDetener, util::hilosDeBusqueda());
+    EXPECT_EQ(ventana.bomba.llamadas, 54);
     EXPECT_EQ(util::numCoincidencias, 1);
     EXPECT_EQ(ventana.lblEstado.historial,
         (std::vector<std::string> {"Buscando en " + arbol.ruta("b"),
@@ -222,7 +221,7 @@ TEST_F(Detener, EnUnArbolProfundoMuestraLaCuentaHastaLaParadaEnTeal)
 
     buscar();
 
-    EXPECT_EQ(frm.lblEstado->Caption(), final(4));
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(4));
     EXPECT_EQ(frm.lblEstado->BackColor(), 0x808000u);
     EXPECT_EQ(
         std::count(frm.txtResultados->Text().begin(), frm.txtResultados->Text().end(), ':'), 4);
@@ -246,12 +245,12 @@ TEST_F(Detener, LosTicsDuranteElDesenlaceNoCambianNadaYElPrimeroDespuesRearma)
     buscar();
 
     EXPECT_EQ(trasTic, (std::vector<Estado> {deteniendo, deteniendo}));
-    EXPECT_EQ(frm.lblEstado->Caption(), final(2));
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(2));
     EXPECT_EQ(estado(), esperandoElTic);
 
     ASSERT_TRUE(esperarTic());
     EXPECT_EQ(estado(), enReposo);
-    EXPECT_EQ(frm.lblEstado->Caption(), final(2));
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(2));
 }
 
 // A search started after a stopped one, before the tick, runs to its end; the timer ticks
@@ -279,7 +278,7 @@ TEST_F(Detener, UnaBusquedaNuevaAntesDelTicCorreNormalmente)
     buscar();
 
     EXPECT_EQ(trasTic, (std::vector<Estado> {{util::falso, true, false, true}}));
-    EXPECT_EQ(frm.lblEstado->Caption(), final(5));
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(5));
     EXPECT_EQ(estado(), (Estado {util::falso, true, true, false}));
 
     ASSERT_TRUE(esperarTic());
@@ -344,6 +343,59 @@ TEST_F(Detener, SinBusquedaEnCursoElPrimerTicRearma)
     EXPECT_EQ(estado(), (Estado {util::verdadero, true, false, false}));
     ASSERT_TRUE(esperarTic());
     EXPECT_EQ(estado(), enReposo);
+}
+
+// The window's pump as the program runs it: on time, every 4 ms.
+class DetenerATiempo : public prueba::VentanaReal
+{
+protected:
+    DetenerATiempo()
+        : VentanaReal(plataforma::BombaEventos::Ajustes {})
+    { }
+};
+
+// A click that comes while one long line is read is handled within it, or at the walk's
+// next pump: no later folder is scanned, however many there are. (A pump that looked at
+// the clock only every 1,024 calls let the next 1,024 folders be listed.) The line is long
+// enough (1 GiB, more than a second to read) that the click always lands while it is
+// still being read, however far ahead of the window a worker has got.
+TEST_F(DetenerATiempo, DuranteUnaLineaLargaNingunaCarpetaPosteriorSeLista)
+{
+    const auto grande = arbol.disperso("a/grande.inf", std::uint64_t {1} << 30, coincide + "\r\n");
+    for (int i = 0; i < 1100; ++i)
+        arbol.archivo("b" + std::to_string(10000 + i) + "/x.inf", coincide + "\r\n");
+    bool programado = false;
+    std::uint64_t abiertosAlDetener = 0;
+    long entregasAlAnunciarA = -1;
+    prueba::Sondeo sondeo([&] {
+        // The first pump hand-over after a is announced is in the replay of grande.inf's
+        // pump calls (the hand-overs made while the window waits are not pump calls).
+        if (!programado && frm.lblEstado->Caption() == "Buscando en " + arbol.ruta("a")
+            && entregasAlAnunciarA < 0)
+            entregasAlAnunciarA = frm.bomba().entregas();
+        if (!programado && util::enBusqueda != util::falso && entregasAlAnunciarA >= 0
+            && frm.bomba().entregas() != entregasAlAnunciarA) {
+            // A click queued now, handled at the next hand-over.
+            QTimer::singleShot(1, &frm, [&] {
+                abiertosAlDetener = abiertos();
+                QTest::mouseClick(frm.cmdDetener, Qt::LeftButton);
+            });
+            programado = true;
+        }
+        return util::enBusqueda != util::falso || !programado;
+    });
+
+    buscar(arbol.ruta(), "8086", "1234");
+
+    ASSERT_TRUE(programado);
+    ASSERT_NE(abiertosAlDetener, 0u);
+    // The long file's own match is listed when it was read within the stop's grace.
+    EXPECT_LE(util::numCoincidencias, 1);
+    EXPECT_EQ(frm.txtArchivos->Text(), util::numCoincidencias == 1 ? grande : std::string());
+    // Workers read ahead of the window; after the stop each opens at most one more file.
+    EXPECT_LE(abiertos() - abiertosAlDetener, util::hilosDeBusqueda());
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(util::numCoincidencias));
+    EXPECT_TRUE(mensajes.mensajes.empty());
 }
 
 } // namespace

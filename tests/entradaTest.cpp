@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "soporte/arbol.h"
 #include "soporte/sinPrivilegios.h"
 
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,7 @@ using prueba::Arbol;
 
 namespace {
 
-constexpr std::size_t tamBuffer = 64 * 1024;
+constexpr std::size_t tamBuffer = plataforma::tamBufferLectura;
 
 std::vector<std::string> lineas(const std::string &ruta)
 {
@@ -227,6 +229,41 @@ TEST(Entrada, ArchivoSinPermisoEsError70)
 
     ASSERT_TRUE(resultado.completo) << resultado.fallo;
     EXPECT_EQ(resultado.observaciones, (std::vector<std::string> {"70", "VEN_1"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Entrada, ElErrorGuardaElErrnoYLaRutaJuntoAlNumero)
+{
+    // What the boxes show stays the number and its description; the system's errno and the
+    // path ride along for whoever needs them.
+    Arbol arbol;
+    struct Caso
+    {
+        const char *nombre;
+        std::string ruta;
+        int numero;
+        int errnoSistema;
+    };
+    const Caso casos[] = {
+        {"no esta", arbol.ruta("no.inf"), 53, ENOENT},
+        {"carpeta en el camino que no lo es", arbol.archivo("f", "x") + "/y.inf", 53, ENOTDIR},
+        {"fifo", arbol.fifo("tubo.inf"), 75, 0},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        try {
+            ArchivoTexto archivo(caso.ruta);
+            ADD_FAILURE() << "abrio";
+        } catch (const plataforma::ErrorEjecucion &e) {
+            EXPECT_EQ(e.numero(), caso.numero);
+            EXPECT_EQ(e.errnoSistema(), caso.errnoSistema);
+            EXPECT_EQ(e.ruta(), caso.ruta);
+            EXPECT_EQ(e.descripcion(), plataforma::errorNumero(caso.numero).descripcion());
+        }
+    }
 }
 
 } // namespace

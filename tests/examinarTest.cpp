@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "soporte/arbol.h"
 #include "soporte/presentador.h"
 #include "soporte/ventanaPrueba.h"

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 // Whatever a driver collection holds, the search keeps working, loses no match and closes
 // every file. Each case builds its tree and runs through the real window and its Search
 // button. The HostilGrande cases hold the largest fixtures and run in the plain build only.
 
 #include "soporte/arbol.h"
 #include "soporte/presentador.h"
+#include "soporte/proceso.h"
+#include "soporte/sinAdelanto.h"
 #include "soporte/sinPrivilegios.h"
 #include "soporte/sondeo.h"
 #include "soporte/ventanaPrueba.h"
@@ -207,6 +210,8 @@ TEST_F(Hostil, FifoSocketYDispositivoNombradosInfSePasanPorAlto)
 // opening of what it listed: one box for each, and the walk and the scan go on.
 TEST_F(Hostil, LoQueCambiaEntreElListadoYSuUsoDaUnaCajaYSigue)
 {
+    // The tree changes during the search: nothing may be read ahead of the walk.
+    const prueba::SinAdelanto sinAdelanto;
     struct Caso
     {
         const char *nombre;
@@ -258,18 +263,29 @@ TEST_F(Hostil, LoQueCambiaEntreElListadoYSuUsoDaUnaCajaYSigue)
         t.archivo("d/m.inf", coincide + " d\r\n");
         bool hechoEnA = false;
         bool hechoEnC = false;
+        // Each change is made at the first pump hand-over once its folder is announced:
+        // inside the replay of that folder's file, so after its listing. (A hand-over made
+        // while the window waits for the listing itself is not a pump call.)
+        long entregasEnA = -1;
+        long entregasEnC = -1;
+        const auto enLectura = [&](const char *carpeta, long &entregas, bool &hecho,
+                                   const std::function<void(prueba::Arbol &)> &cambio) {
+            if (hecho || frm.lblEstado->Caption() != "Buscando en " + t.ruta(carpeta))
+                return;
+            if (entregas < 0) {
+                entregas = frm.bomba().entregas();
+                return;
+            }
+            if (frm.bomba().entregas() != entregas) {
+                cambio(t);
+                hecho = true;
+            }
+        };
         prueba::Sondeo sondeo([&] {
             if (util::enBusqueda == util::falso)
                 return !hechoEnA;
-            const auto &caption = frm.lblEstado->Caption();
-            if (!hechoEnA && caption == "Buscando en " + t.ruta("a")) {
-                caso.enA(t);
-                hechoEnA = true;
-            }
-            if (!hechoEnC && caption == "Buscando en " + t.ruta("c")) {
-                caso.enC(t);
-                hechoEnC = true;
-            }
+            enLectura("a", entregasEnA, hechoEnA, caso.enA);
+            enLectura("c", entregasEnC, hechoEnC, caso.enC);
             return true;
         });
 
@@ -555,97 +571,12 @@ struct SalidaHijo
     Textos campos;
 };
 
-Textos leerCampos(const std::string &datos, bool &bien)
-{
-    Textos campos;
-    std::size_t i = 0;
-    bien = true;
-    while (i < datos.size()) {
-        const auto salto = datos.find('\n', i);
-        if (salto == std::string::npos) {
-            bien = false;
-            break;
-        }
-        const auto largo = std::stoul(datos.substr(i, salto - i));
-        if (salto + 1 + largo > datos.size()) {
-            bien = false;
-            break;
-        }
-        campos.push_back(datos.substr(salto + 1, largo));
-        i = salto + 1 + largo;
-    }
-    return campos;
-}
-
-// Runs the window program as uid/gid 65534 with no groups, searching `carpeta`. The
-// program is started from a descriptor opened before the privileges go, so the build
-// folder need not be open to that user.
+// Runs the window program as uid/gid 65534 with no groups, searching `carpeta`.
 SalidaHijo buscarSinPrivilegios(const std::string &carpeta, unsigned segundos = 60)
 {
-    SalidaHijo salida;
-    const int programa = open(QUELVAR_HOSTIL, O_RDONLY | O_CLOEXEC);
-    if (programa < 0) {
-        salida.fallo = std::string("no se puede abrir el programa: ") + std::strerror(errno);
-        return salida;
-    }
-    int tubo[2];
-    if (pipe2(tubo, O_CLOEXEC) != 0) {
-        close(programa);
-        salida.fallo = "pipe2";
-        return salida;
-    }
-    std::string a0 = "hostil", a1 = carpeta, a2 = "8086", a3 = "1234";
-    char *argumentos[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(tubo[1], STDOUT_FILENO);
-        if (chdir("/") != 0 || setgroups(0, nullptr) != 0
-            || setresgid(
-                   prueba::gidSinPrivilegios, prueba::gidSinPrivilegios, prueba::gidSinPrivilegios)
-                != 0
-            || setresuid(
-                   prueba::uidSinPrivilegios, prueba::uidSinPrivilegios, prueba::uidSinPrivilegios)
-                != 0)
-            _exit(120);
-        fexecve(programa, argumentos, environ);
-        _exit(121);
-    }
-    close(programa);
-    close(tubo[1]);
-    std::string datos;
-    bool aTiempo = true;
-    char bloque[65536];
-    for (;;) {
-        pollfd p {tubo[0], POLLIN, 0};
-        const int listo = poll(&p, 1, static_cast<int>(segundos * 1000));
-        if (listo == 0) {
-            aTiempo = false;
-            kill(pid, SIGKILL);
-            break;
-        }
-        if (listo < 0 && errno == EINTR)
-            continue;
-        const ssize_t n = read(tubo[0], bloque, sizeof bloque);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        datos.append(bloque, static_cast<std::size_t>(n));
-    }
-    close(tubo[0]);
-    int estado = 0;
-    waitpid(pid, &estado, 0);
-    bool bien = false;
-    salida.campos = leerCampos(datos, bien);
-    if (!aTiempo)
-        salida.fallo = "el hijo no termino a tiempo";
-    else if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
-        salida.fallo = "el hijo salio con " + std::to_string(estado);
-    else if (!bien)
-        salida.fallo = "salida mal formada";
-    else
-        salida.completo = true;
-    return salida;
+    const auto hijo
+        = prueba::ejecutarHijo(QUELVAR_HOSTIL, {carpeta, "8086", "1234"}, true, segundos);
+    return {hijo.completo(), hijo.fallo, hijo.campos};
 }
 
 // Folders and files the unprivileged user may not read, listed before readable matching

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's buffered fast paths and the scan's runs of lines compared at once, where
 // they can go wrong: at the edges of the 64 KiB buffer and of the vector blocks.
 
@@ -6,6 +7,7 @@
 
 #include "util/busqueda.h"
 #include "util/estado.h"
+#include "util/lineas.h"
 
 #include "plataforma/entrada.h"
 
@@ -19,7 +21,10 @@ using prueba::Arbol;
 
 namespace {
 
-constexpr std::size_t tamBuffer = 64 * 1024;
+constexpr std::size_t tamBuffer = plataforma::tamBufferLectura;
+
+// How a run of buffered lines is passed over.
+enum class Paso { enteros, parte, alternos };
 
 struct Linea
 {
@@ -68,17 +73,6 @@ std::string conRellenoHasta(std::size_t en, const std::string &resto)
     return s + resto;
 }
 
-// ASCII text as UTF-16 with its byte-order mark, in either order.
-std::string enUtf16(const std::string &ascii, bool grande)
-{
-    std::string s = grande ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char c : ascii) {
-        s += grande ? '\0' : c;
-        s += grande ? c : '\0';
-    }
-    return s;
-}
-
 TEST(LecturaPorTramos, LineasPosicionesYTramosAlrededorDelBordeDelBuffer)
 {
     // A terminator, a line start or a long line at every offset near the first and second
@@ -101,7 +95,8 @@ TEST(LecturaPorTramos, LineasPosicionesYTramosAlrededorDelBordeDelBuffer)
                 while (!archivo.eof()) {
                     ASSERT_LT(n, esperadas.size());
                     EXPECT_EQ(archivo.posicion(), esperadas[n].inicio);
-                    const std::string_view tramo = archivo.lineasEnBuffer();
+                    const std::string_view tramo
+                        = util::lineasCompletas(archivo.enBuffer(), archivo.codificacion());
                     const std::uint64_t finTramo = archivo.posicion() + tramo.size();
                     if (!tramo.empty()) {
                         EXPECT_TRUE(tramo.back() == '\r' || tramo.back() == '\n');
@@ -149,32 +144,36 @@ TEST(LecturaPorTramos, PasarLineasCuentaLasMismasQueLeerlasUnaAUna)
         conRellenoHasta(tamBuffer / 2 - 2, "\r\nA\r\n\r\nB")};
     for (const auto &texto : textos) {
         const auto esperadas = lineasSegunLaRegla(texto);
-        for (const int forma : {0, 1, 2}) {
+        for (const auto forma : prueba::formas) {
             // Where a line of the text starts in the file.
-            const auto enArchivo
-                = [forma](std::uint64_t inicio) { return forma == 0 ? inicio : 2 + 2 * inicio; };
-            for (const int modo : {0, 1, 2}) {
-                SCOPED_TRACE("modo " + std::to_string(modo) + ", forma " + std::to_string(forma)
-                    + ", " + std::to_string(texto.size()) + " bytes");
+            const auto enArchivo = [forma](std::uint64_t inicio) {
+                return forma == prueba::Forma::bytes ? inicio : 2 + 2 * inicio;
+            };
+            for (const auto modo : {Paso::enteros, Paso::parte, Paso::alternos}) {
+                SCOPED_TRACE("modo " + std::to_string(static_cast<int>(modo)) + ", forma "
+                    + prueba::nombre(forma) + ", " + std::to_string(texto.size()) + " bytes");
                 plataforma::ArchivoTexto archivo(
-                    arbol.archivo("p.inf", forma == 0 ? texto : enUtf16(texto, forma == 2)));
+                    arbol.archivo("p.inf", prueba::guardado(texto, forma)));
                 std::size_t n = 0;
                 while (!archivo.eof()) {
-                    const std::string_view tramo = archivo.lineasEnBuffer();
-                    // Mode 0 passes over whole runs, 1 over a part of each, 2 over every
-                    // other one.
+                    const std::string_view tramo
+                        = util::lineasCompletas(archivo.enBuffer(), archivo.codificacion());
+                    // Passes over whole runs, over a part of each, or over every other one.
                     std::size_t parte = tramo.size();
-                    if (modo == 1 && parte > 0) {
-                        parte
-                            = archivo.inicioDeLinea(tramo, azar(static_cast<std::uint32_t>(parte)));
+                    if (modo == Paso::parte && parte > 0) {
+                        parte = util::inicioDeLinea(
+                            tramo, azar(static_cast<std::uint32_t>(parte)), archivo.codificacion());
                     }
-                    if (parte > 0 && (modo != 2 || azar(2) == 0)) {
+                    if (parte > 0 && (modo != Paso::alternos || azar(2) == 0)) {
                         std::size_t dentro = 0;
                         const std::uint64_t desde = archivo.posicion();
                         while (n + dentro < esperadas.size()
                             && enArchivo(esperadas[n + dentro].inicio) < desde + parte)
                             ++dentro;
-                        ASSERT_EQ(archivo.pasarLineas(parte), dentro);
+                        ASSERT_EQ(
+                            util::contarLineas(tramo.substr(0, parte), archivo.codificacion()),
+                            dentro);
+                        archivo.consumir(parte);
                         n += dentro;
                         continue;
                     }
@@ -317,19 +316,19 @@ TEST_F(TramosDelMotor, LaPrimeraLineaConElPatronSeaDondeSeaRespectoDelBuffer)
     const std::string patron = "VEN_ABCD&DEV_12EF&SUBSYS_1A2B3C4D";
     const std::string casi = "VEN_ABCD&DEV_12EF&SUBSYS_1A2B3C4E";
     int casos = 0;
-    for (const int forma : {0, 1, 2})
+    for (const auto forma : prueba::formas)
         for (const std::size_t bordeArchivo : {tamBuffer, 2 * tamBuffer - 4}) {
             // The same edge as an offset in the text, before it is stored as UTF-16.
-            const std::size_t borde = forma == 0 ? bordeArchivo : bordeArchivo / 2 - 1;
+            const std::size_t borde
+                = forma == prueba::Forma::bytes ? bordeArchivo : bordeArchivo / 2 - 1;
             for (std::size_t atras = 0; atras <= patron.size() + 3; atras += 3) {
                 for (const bool conCasi : {false, true}) {
                     const std::string linea = "%D% = I, PCI\\" + patron + "&REV_01";
                     const std::string antes = conCasi ? "x " + casi + "\r\n" : std::string();
                     const std::string datos = conRellenoHasta(borde - atras - antes.size(),
                         antes + linea + "\r\nvEn_abcd&dev_12ef&subsys_1a2b3c4d\r\nfin");
-                    const std::string ruta
-                        = arbol.archivo("a.inf", forma == 0 ? datos : enUtf16(datos, forma == 2));
-                    SCOPED_TRACE("forma " + std::to_string(forma) + ", borde "
+                    const std::string ruta = arbol.archivo("a.inf", prueba::guardado(datos, forma));
+                    SCOPED_TRACE(std::string("forma ") + prueba::nombre(forma) + ", borde "
                         + std::to_string(borde) + " menos " + std::to_string(atras)
                         + (conCasi ? " tras un casi" : ""));
                     buscar();

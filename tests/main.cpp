@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plataforma/bomba.h"
 
 #include <QApplication>
@@ -13,6 +14,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication aplicacion(argc, argv);
     // Every pump hands control over, so a queued click lands at the engine's very next pump.
-    plataforma::BombaEventos::fijarAjustesPorDefecto({1, std::chrono::nanoseconds(0)});
+    plataforma::BombaEventos::fijarAjustesPorDefecto({std::chrono::nanoseconds(0)});
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "soporte/arbol.h"
 #include "soporte/presentador.h"
+#include "soporte/sinAdelanto.h"
 #include "soporte/sinPrivilegios.h"
 #include "soporte/ventanaPrueba.h"
 
@@ -247,6 +249,8 @@ TEST_F(Motor, AccesoDenegadoSeCallaYLaBusquedaSigueComoSinPrivilegios)
 
 TEST_F(Motor, CarpetaQueDesapareceAntesDeEntrarDaUnAvisoYSigue)
 {
+    // The tree changes during the search: nothing may be read ahead of the walk.
+    const prueba::SinAdelanto sinAdelanto;
     for (const char *nombre : {"A/a.inf", "B/b.inf", "B/sub/s.inf", "C/c.inf"})
         arbol.archivo(nombre, std::string(patron) + "\r\n");
     ventana.bomba.alBombear = [&] {
@@ -343,6 +347,30 @@ TEST_F(Motor, NombresQueNoSonUtf8SeRecorrenYSeListanConSusBytes)
     EXPECT_TRUE(mensajes.mensajes.empty());
 }
 
+TEST_F(Motor, ElOyenteRecibeCadaCoincidenciaConLaRutaEnBytesYLaLineaComoSeMuestra)
+{
+    struct Oyente final : util::OyenteCoincidencias
+    {
+        void coincidencia(const std::string &ruta, std::string_view linea) override
+        {
+            recibidas.push_back(ruta + "|" + std::string(linea));
+        }
+        Textos recibidas;
+    } oyente;
+    const std::string larga = std::string(patron) + std::string(5000, 'x');
+    arbol.archivo("\xFF/\xE9.inf", std::string(patron) + " latin1\r\n" + patron + " otra");
+    arbol.archivo("b/l.inf", larga);
+    arbol.archivo("c/nada.inf", "VEN_ABCD");
+
+    auto vista = ventana.vista();
+    vista.oyente = &oyente;
+    util::buscarEnDirectorio(vista, "ABCD", "12EF", "", arbol.ruta(), util::verdadero);
+
+    EXPECT_EQ(oyente.recibidas,
+        (Textos {arbol.ruta("b/l.inf") + "|" + larga.substr(0, 4096) + "\xE2\x80\xA6",
+            arbol.ruta("\xFF/\xE9.inf") + "|VEN_ABCD&DEV_12EF latin1"}));
+}
+
 TEST_F(Motor, EnlacesNoRecorrenDosVecesNiEnBucleYUnFifoNoCuelga)
 {
     arbol.archivo("A/a.inf", std::string(patron));
@@ -362,6 +390,8 @@ TEST_F(Motor, EnlacesNoRecorrenDosVecesNiEnBucleYUnFifoNoCuelga)
 
 TEST_F(Motor, ArchivoQueDesapareceDaUnAvisoYLaCarpetaSigue)
 {
+    // The tree changes during the search: nothing may be read ahead of the walk.
+    const prueba::SinAdelanto sinAdelanto;
     arbol.archivo("1.inf", "nada\r\n");
     arbol.archivo("2.inf", std::string(patron) + " 2\r\n");
     arbol.archivo("3.inf", std::string(patron) + " 3\r\n");
@@ -420,7 +450,7 @@ TEST_F(Motor, CoincidenciaEnCualquierPuntoDelBufferDeLectura)
 {
     // The reader's buffer is 64 KiB: the pattern is put across and around its end, in a
     // line that ends just after it, in one long line, and after many short lines.
-    constexpr std::size_t buffer = 64 * 1024;
+    constexpr std::size_t buffer = plataforma::tamBufferLectura;
     const std::string linea = std::string(patron) + "\r\n";
     Textos esperados;
     int n = 0;
@@ -454,6 +484,8 @@ TEST_F(Motor, CoincidenciaEnCualquierPuntoDelBufferDeLectura)
 
 TEST_F(Motor, ArchivoQueSeVuelveFifoTrasListarseNoCuelgaYLaCarpetaSigue)
 {
+    // The tree changes during the search: nothing may be read ahead of the walk.
+    const prueba::SinAdelanto sinAdelanto;
     arbol.archivo("1.inf", "nada\r\n");
     arbol.archivo("2.inf", std::string(patron) + " 2\r\n");
     arbol.archivo("3.inf", std::string(patron) + " 3\r\n");

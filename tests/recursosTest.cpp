@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's identity: the version resource as a Windows build compiles it, the icon
 // file image by image, the tool that draws it, and what `cmake --install` puts in place.
 
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -301,6 +304,18 @@ TEST(Recursos, BloqueDeVersionCompiladoYLeido)
     EXPECT_EQ(raiz.clave, QStringLiteral("VS_VERSION_INFO"));
     ASSERT_EQ(raiz.valor.size(), 52);
     const Lector fijo(raiz.valor);
+    // The four numbers of project(VERSION); the strings write them as "1.00.0007": the
+    // major, the minor in two digits and the last part in four, the third part being 0.
+    const QStringList partes = QStringLiteral(QUELVAR_VERSION).split(QLatin1Char('.'));
+    ASSERT_EQ(partes.size(), 4);
+    const std::uint32_t v[4]
+        = {partes[0].toUInt(), partes[1].toUInt(), partes[2].toUInt(), partes[3].toUInt()};
+    ASSERT_EQ(v[2], 0u);
+    const std::string textoVersion = QStringLiteral("%1.%2.%3")
+                                         .arg(v[0])
+                                         .arg(v[1], 2, 10, QLatin1Char('0'))
+                                         .arg(v[3], 4, 10, QLatin1Char('0'))
+                                         .toStdString();
     struct Campo
     {
         const char *nombre;
@@ -309,10 +324,10 @@ TEST(Recursos, BloqueDeVersionCompiladoYLeido)
     };
     const Campo campos[] = {
         {"dwSignature", 0, 0xFEEF04BD},
-        {"dwFileVersionMS", 8, 0x00010000},
-        {"dwFileVersionLS", 12, 0x00000007},
-        {"dwProductVersionMS", 16, 0x00010000},
-        {"dwProductVersionLS", 20, 0x00000007},
+        {"dwFileVersionMS", 8, (v[0] << 16) | v[1]},
+        {"dwFileVersionLS", 12, (v[2] << 16) | v[3]},
+        {"dwProductVersionMS", 16, (v[0] << 16) | v[1]},
+        {"dwProductVersionLS", 20, (v[2] << 16) | v[3]},
         {"dwFileFlagsMask", 24, 0},
         {"dwFileFlags", 28, 0},
         {"dwFileOS", 32, 4},
@@ -338,8 +353,8 @@ TEST(Recursos, BloqueDeVersionCompiladoYLeido)
         {"FileDescription",
             "Busca coincidencias de id de hardware en directorios contenedores de drivers"},
         {"ProductName", "quelvar"},
-        {"FileVersion", "1.00.0007"},
-        {"ProductVersion", "1.00.0007"},
+        {"FileVersion", textoVersion},
+        {"ProductVersion", textoVersion},
         {"InternalName", "quelvar"},
         {"OriginalFilename", "quelvar.exe"},
     };
@@ -426,8 +441,8 @@ TEST(Recursos, ElProgramaDelIconoLoRehaceIgual)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     ASSERT_TRUE(ejecutar(QStringLiteral(QUELVAR_ICONO), {tmp.path()}).has_value());
-    for (const char *nombre :
-        {"quelvar.ico", "quelvar-16.png", "quelvar-32.png", "quelvar-48.png"}) {
+    for (const char *nombre : {"quelvar.ico", "quelvar-16.png", "quelvar-32.png", "quelvar-48.png",
+             "quelvar-64.png", "quelvar-128.png", "quelvar-256.png", "quelvar.svg"}) {
         SCOPED_TRACE(nombre);
         const QByteArray nuevo = leer(tmp.filePath(QString::fromLatin1(nombre)));
         ASSERT_FALSE(nuevo.isEmpty());
@@ -461,6 +476,60 @@ TEST(Recursos, PngYIconoDeLaVentanaSonLasMismasImagenes)
         EXPECT_EQ(distintos, 0);
     }
     EXPECT_TRUE(leer(QStringLiteral(":/quelvar.ico")) == ico);
+}
+
+// The larger desktop images and the scalable one are the same drawing: the scalable image,
+// as rsvg draws it, differs from the bitmap of the same size only where edges are smoothed.
+TEST(Recursos, ImagenesGrandesYEscalableSonElMismoDibujo)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    // Premultiplied, so a transparent pixel's colour does not count.
+    const auto diferencia = [](QRgb a, QRgb b) {
+        const QRgb pa = qPremultiply(a), pb = qPremultiply(b);
+        return std::max({std::abs(qRed(pa) - qRed(pb)), std::abs(qGreen(pa) - qGreen(pb)),
+            std::abs(qBlue(pa) - qBlue(pb)), std::abs(qAlpha(pa) - qAlpha(pb))});
+    };
+    for (int lado : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(lado);
+        QImage png;
+        ASSERT_TRUE(png.load(recursos + QStringLiteral("/quelvar-%1.png").arg(lado)));
+        ASSERT_EQ(png.size(), QSize(lado, lado));
+        png = png.convertToFormat(QImage::Format_ARGB32);
+        const auto en = [&png, lado](double x, double y) {
+            return png.pixel(static_cast<int>(x * lado / 48), static_cast<int>(y * lado / 48));
+        };
+        EXPECT_GT(qBlue(en(36.5, 12.5)), 180);
+        EXPECT_LT(qRed(en(36.5, 12.5)), 60);
+        EXPECT_GT(qRed(en(8.5, 40.5)), qBlue(en(8.5, 40.5)) + 50);
+        EXPECT_EQ(qAlpha(en(0.2, 0.2)), 0);
+        EXPECT_EQ(qAlpha(en(47.8, 47.8)), 0);
+
+        // Below 48 pixels the two ways of smoothing edges part too much to compare.
+        if (lado < 48)
+            continue;
+        const QString dibujada = tmp.filePath(QStringLiteral("svg-%1.png").arg(lado));
+        ASSERT_TRUE(ejecutar(QStringLiteral("rsvg-convert"),
+            {QStringLiteral("-w"), QString::number(lado), QStringLiteral("-h"),
+                QString::number(lado), recursos + QStringLiteral("/quelvar.svg"),
+                QStringLiteral("-o"), dibujada})
+                        .has_value());
+        QImage svg;
+        ASSERT_TRUE(svg.load(dibujada));
+        ASSERT_EQ(svg.size(), QSize(lado, lado));
+        svg = svg.convertToFormat(QImage::Format_ARGB32);
+        long suma = 0;
+        int muyDistintos = 0;
+        for (int y = 0; y < lado; ++y) {
+            for (int x = 0; x < lado; ++x) {
+                const int d = diferencia(png.pixel(x, y), svg.pixel(x, y));
+                suma += d;
+                muyDistintos += d > 64;
+            }
+        }
+        EXPECT_LT(static_cast<double>(suma) / (lado * lado), 2.0);
+        EXPECT_LE(muyDistintos, lado * lado / 100);
+    }
 }
 
 TEST(Recursos, WindresAceptaUnScriptQueNombraElIcono)
@@ -509,6 +578,8 @@ TEST(Recursos, WindresAceptaUnScriptQueNombraElIcono)
     EXPECT_EQ(grupos, 1);
 }
 
+// What `cmake --install` puts in place for a desktop and a distribution, checked with the
+// desktop's and AppStream's own validators.
 TEST(Recursos, InstalacionParaElEscritorio)
 {
     QTemporaryDir prefijo;
@@ -521,23 +592,64 @@ TEST(Recursos, InstalacionParaElEscritorio)
     const QFileInfo programa(d.filePath("bin/quelvar"));
     EXPECT_TRUE(programa.isFile());
     EXPECT_TRUE(programa.isExecutable());
-    for (int lado : {16, 32, 48}) {
+    for (int lado : {16, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(lado);
-        QImage png;
-        EXPECT_TRUE(png.load(
-            d.filePath(QStringLiteral("share/icons/hicolor/%1x%1/apps/quelvar.png").arg(lado))));
-        EXPECT_EQ(png.size(), QSize(lado, lado));
+        const QString ruta = QStringLiteral("share/icons/hicolor/%1x%1/apps/quelvar.png").arg(lado);
+        EXPECT_TRUE(
+            leer(d.filePath(ruta)) == leer(recursos + QStringLiteral("/quelvar-%1.png").arg(lado)));
     }
-    const QString entrada
-        = QString::fromUtf8(leer(d.filePath("share/applications/quelvar.desktop")));
-    const QStringList lineas = entrada.split(QLatin1Char('\n'));
+    EXPECT_TRUE(leer(d.filePath("share/icons/hicolor/scalable/apps/quelvar.svg"))
+        == leer(recursos + QStringLiteral("/quelvar.svg")));
+
+    const QString id = QStringLiteral(QUELVAR_ID_APLICACION);
+    const QString rutaEntrada = d.filePath(QStringLiteral("share/applications/%1.desktop").arg(id));
+    const QString entrada = QString::fromUtf8(leer(rutaEntrada));
+    QStringList lineas = entrada.split(QLatin1Char('\n'));
+    // Comments (the licence line) may come before the group.
+    while (!lineas.isEmpty() && lineas.first().startsWith(QLatin1Char('#')))
+        lineas.removeFirst();
     ASSERT_FALSE(lineas.isEmpty());
     EXPECT_EQ(lineas.first(), QStringLiteral("[Desktop Entry]"));
-    for (const char *linea :
-        {"Type=Application", "Exec=quelvar", "Icon=quelvar", "Name=quelvar", "Terminal=false"}) {
+    for (const char *linea : {"Type=Application", "Exec=quelvar", "Icon=quelvar", "Name=quelvar",
+             "Terminal=false", "Comment=Find the driver package that belongs to a hardware ID",
+             "Comment[es]=Herramienta para buscar drivers en base a id de hardware"}) {
         SCOPED_TRACE(linea);
-        EXPECT_TRUE(lineas.contains(QString::fromLatin1(linea)));
+        EXPECT_TRUE(lineas.contains(QString::fromUtf8(linea)));
     }
+    // No error and not even a hint.
+    const auto validacion = ejecutar(QStringLiteral("desktop-file-validate"), {rutaEntrada});
+    ASSERT_TRUE(validacion.has_value());
+    EXPECT_EQ(validacion->toStdString(), "");
+
+    const QString metainfo = d.filePath(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(id));
+    const QString datos = QString::fromUtf8(leer(metainfo));
+    EXPECT_TRUE(datos.contains(QStringLiteral("<id>%1</id>").arg(id)));
+    EXPECT_TRUE(datos.contains(
+        QStringLiteral("<release version=\"%1\"").arg(QStringLiteral(QUELVAR_VERSION))));
+    EXPECT_TRUE(datos.contains(
+        QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>").arg(id)));
+    EXPECT_TRUE(ejecutar(QStringLiteral("appstreamcli"),
+        {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo})
+                    .has_value());
+
+    // The manual page and the package's documents, compressed as Debian wants: gzip with
+    // no name nor time (bytes 4 to 7 zero).
+    for (const char *nombre : {"share/man/man1/quelvar.1.gz", "share/doc/quelvar/changelog.gz"}) {
+        SCOPED_TRACE(nombre);
+        const QByteArray gz = leer(d.filePath(QString::fromLatin1(nombre)));
+        ASSERT_GT(gz.size(), 10);
+        EXPECT_TRUE(gz.startsWith("\x1f\x8b\x08"));
+        EXPECT_EQ(gz[3], '\0');
+        EXPECT_TRUE(gz.mid(4, 4) == QByteArray(4, '\0'));
+    }
+    const auto manual = ejecutar(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("gzip -dc \"$1\" | grep -c '^\\.SH'"),
+            QStringLiteral("sh"), d.filePath("share/man/man1/quelvar.1.gz")});
+    ASSERT_TRUE(manual.has_value());
+    EXPECT_GE(manual->trimmed().toInt(), 8);
+    const QString copyright = QString::fromUtf8(leer(d.filePath("share/doc/quelvar/copyright")));
+    EXPECT_TRUE(copyright.contains(QStringLiteral("Los autores de quelvar")));
+    EXPECT_TRUE(copyright.contains(QStringLiteral("License: Expat")));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "soporte/arbol.h"
 #include "soporte/presentador.h"
 #include "soporte/ventanaPrueba.h"
@@ -523,7 +524,9 @@ TEST(Arranque, IdiomaNombreVersionEIcono)
 {
     ASSERT_TRUE(prepararAplicacion(*qApp));
     EXPECT_EQ(QApplication::applicationName(), QStringLiteral("quelvar"));
-    EXPECT_EQ(QApplication::applicationVersion(), QStringLiteral("1.0.0.7"));
+    EXPECT_EQ(QApplication::applicationVersion(), QStringLiteral(QUELVAR_VERSION));
+    // The desktop entry and AppStream data go by the application ID.
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(QUELVAR_ID_APLICACION));
     EXPECT_EQ(QLocale().language(), QLocale::Spanish);
     EXPECT_EQ(QLocale().territory(), QLocale::Spain);
 

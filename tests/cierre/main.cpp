@@ -1,12 +1,16 @@
+// SPDX-License-Identifier: MIT
 // The real window in a process of its own, closed through the toolkit, for the test of
 // what closing does to the program: `cierre reposo` closes the idle window; `cierre
-// busqueda <carpeta>` starts a search of <carpeta> and closes the window while the second
-// .inf file of the walk is being read. What happened is written to standard output, one
-// "name=value" a line, once the event loop has returned.
+// busqueda <carpeta>` starts a search of <carpeta> and closes the window while the lines of
+// the first file of <carpeta>/b are being replayed. What happened is written to standard
+// output as fields, each name followed by its value, once the event loop has returned.
+
+#include "soporte/proceso.h"
 
 #include "arranque.h"
 #include "frmBusqueda.h"
 #include "util/estado.h"
+#include "util/hilos.h"
 
 #include "plataforma/bomba.h"
 #include "plataforma/controles_qt.h"
@@ -40,7 +44,7 @@ int main(int argc, char *argv[])
     QApplication aplicacion(argc, argv);
     prepararAplicacion(aplicacion);
     // Every pump hands over, so the close lands at the engine's very next pump.
-    plataforma::BombaEventos::fijarAjustesPorDefecto({1, std::chrono::nanoseconds(0)});
+    plataforma::BombaEventos::fijarAjustesPorDefecto({std::chrono::nanoseconds(0)});
     const std::string modo = argc > 1 ? argv[1] : "";
     if (modo != "reposo" && !(modo == "busqueda" && argc > 2)) {
         std::cerr << "uso: cierre reposo | cierre busqueda <carpeta>\n";
@@ -76,9 +80,15 @@ int main(int argc, char *argv[])
                 frm.close();
         });
         sondeo.setInterval(0);
-        QObject::connect(&sondeo, &QTimer::timeout, [&] {
+        QObject::connect(&sondeo, &QTimer::timeout, [&, entregasAlAnunciarB = -1L]() mutable {
             const auto abiertos = plataforma::ArchivoTexto::contadores().archivosAbiertos;
-            if (!cerrada && util::enBusqueda != util::falso && abiertos == 2) {
+            // The first pump hand-over after b is announced is in the replay of the lines
+            // of b's first file (hand-overs while the window waits are not pump calls).
+            if (!cerrada && entregasAlAnunciarB < 0
+                && frm.lblEstado->Caption() == "Buscando en " + std::string(argv[2]) + "/b")
+                entregasAlAnunciarB = frm.bomba().entregas();
+            if (!cerrada && util::enBusqueda != util::falso && entregasAlAnunciarB >= 0
+                && frm.bomba().entregas() != entregasAlAnunciarB) {
                 frm.close();
                 cerrada = true;
                 visibleTrasCierre = frm.isVisible();
@@ -99,15 +109,21 @@ int main(int argc, char *argv[])
     const int salida = QApplication::exec();
 
     const auto contadores = plataforma::ArchivoTexto::contadores();
-    std::cout << "cerrada=" << cerrada << "\n"
-              << "visibleTrasCierre=" << visibleTrasCierre << "\n"
-              << "enBusqueda=" << util::enBusqueda << "\n"
-              << "abiertos=" << contadores.archivosAbiertos << "\n"
-              << "abiertosAlCerrar=" << abiertosAlCerrar << "\n"
-              << "bytesLeidos=" << contadores.bytesLeidos << "\n"
-              << "mensajes=" << contador.mensajes << "\n"
-              << "resultados=" << frm.txtArchivos->Text() << "\n";
+    const auto par = [](const std::string &nombre, const std::string &valor) {
+        prueba::escribirCampo(std::cout, nombre);
+        prueba::escribirCampo(std::cout, valor);
+    };
+    par("cerrada", std::to_string(cerrada));
+    par("visibleTrasCierre", std::to_string(visibleTrasCierre));
+    par("enBusqueda", std::to_string(util::enBusqueda));
+    par("abiertos", std::to_string(contadores.archivosAbiertos));
+    par("abiertosAlCerrar", std::to_string(abiertosAlCerrar));
+    par("bytesLeidos", std::to_string(contadores.bytesLeidos));
+    par("mensajes", std::to_string(contador.mensajes));
+    par("hilos", std::to_string(util::hilosDeBusqueda()));
+    par("resultados", frm.txtArchivos->Text());
     for (const auto &anuncio : anunciosTrasCierre)
-        std::cout << "anuncio=" << anuncio << "\n";
+        par("anuncio", anuncio);
+    std::cout.flush();
     return salida;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real window in a process of its own, for the cases that must run as another user:
 // `hostil <carpeta> <ven> <dev>` types the three texts into the window, clicks Search and,
 // once the search has ended, writes what it left to standard output as fields, each its
@@ -6,6 +7,7 @@
 // and each one as "titulo|estilo|texto".
 
 #include "soporte/presentador.h"
+#include "soporte/proceso.h"
 
 #include "arranque.h"
 #include "frmBusqueda.h"
@@ -26,7 +28,7 @@ namespace {
 
 void campo(const std::string &texto)
 {
-    std::cout << texto.size() << '\n' << texto;
+    prueba::escribirCampo(std::cout, texto);
 }
 
 // Descriptors open in this process, the one used to count them aside.
@@ -45,7 +47,7 @@ int main(int argc, char *argv[])
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication aplicacion(argc, argv);
     prepararAplicacion(aplicacion);
-    plataforma::BombaEventos::fijarAjustesPorDefecto({1, std::chrono::nanoseconds(0)});
+    plataforma::BombaEventos::fijarAjustesPorDefecto({std::chrono::nanoseconds(0)});
     if (argc != 4) {
         std::cerr << "uso: hostil <carpeta> <ven> <dev>\n";
         return 2;

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "soporte/sinPrivilegios.h"
+
+#include "soporte/proceso.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -7,14 +10,21 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <sstream>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -38,15 +48,60 @@ bool escribirTodo(int fd, const void *datos, std::size_t tam)
     return true;
 }
 
-// Each text goes as its length (8 bytes, native order) followed by its bytes. A first
-// text "ok" or "!" plus a reason says whether the case ran.
+// Each text goes as one field (see escribirCampo). A first text "ok" or "!" plus a
+// reason says whether the case ran.
 bool enviar(int fd, const std::string &texto)
 {
-    const std::uint64_t tam = texto.size();
-    return escribirTodo(fd, &tam, sizeof tam) && escribirTodo(fd, texto.data(), texto.size());
+    std::ostringstream campo;
+    escribirCampo(campo, texto);
+    const std::string datos = campo.str();
+    return escribirTodo(fd, datos.data(), datos.size());
 }
 
-[[noreturn]] void ejecutarHijo(
+// The descriptors a child repeating its test is started with: where it writes what its
+// case returned, and what the parent hands it (see datosParaElHijo).
+constexpr int fdResultados = 3;
+constexpr int fdDatos = 4;
+constexpr const char *variableHijo = "QUELVAR_PRUEBA_HIJO";
+
+std::string nombrePruebaActual()
+{
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // A parameterized test's suite and name already carry their prefix and suffix.
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+}
+
+// What the parent has seen of the current test: the trees it made and what each call
+// handed back, in order.
+struct Padre
+{
+    std::string prueba;
+    std::vector<std::string> arboles;
+    std::vector<ResultadoSinPrivilegios> resultados;
+};
+
+Padre &padre()
+{
+    static Padre estado;
+    const std::string actual = nombrePruebaActual();
+    if (actual != estado.prueba)
+        estado = Padre {actual, {}, {}};
+    return estado;
+}
+
+// What a child repeating its test was handed, and how far it has got.
+struct Repeticion
+{
+    bool activa = false;
+    bool enCaso = false;
+    std::size_t llamada = 0;
+    std::vector<std::string> arboles;
+    std::vector<ResultadoSinPrivilegios> previos;
+    std::size_t arbolesDados = 0;
+    std::size_t llamadasVistas = 0;
+};
+
+[[noreturn]] void ejecutarCaso(
     int fd, const std::function<std::vector<std::string>()> &caso, unsigned segundos)
 {
     alarm(segundos);
@@ -58,7 +113,11 @@ bool enviar(int fd, const std::string &texto)
                 + std::strerror(errno));
         _exit(2);
     }
-    if (geteuid() != uidSinPrivilegios || getegid() != gidSinPrivilegios) {
+    uid_t r = 0, e = 0, s = 0;
+    gid_t gr = 0, ge = 0, gs = 0;
+    if (getresuid(&r, &e, &s) != 0 || getresgid(&gr, &ge, &gs) != 0 || r != uidSinPrivilegios
+        || e != uidSinPrivilegios || s != uidSinPrivilegios || gr != gidSinPrivilegios
+        || ge != gidSinPrivilegios || gs != gidSinPrivilegios || getgroups(0, nullptr) != 0) {
         enviar(fd, "!el hijo no quedo como el usuario sin privilegios");
         _exit(2);
     }
@@ -68,8 +127,8 @@ bool enviar(int fd, const std::string &texto)
         for (const auto &o : observaciones)
             bien = bien && enviar(fd, o);
         _exit(bien ? 0 : 3);
-    } catch (const std::exception &e) {
-        enviar(fd, std::string("!excepcion en el caso: ") + e.what());
+    } catch (const std::exception &ex) {
+        enviar(fd, std::string("!excepcion en el caso: ") + ex.what());
     } catch (...) {
         enviar(fd, "!excepcion desconocida en el caso");
     }
@@ -91,27 +150,208 @@ std::string leerTodo(int fd)
     return datos;
 }
 
-std::vector<std::string> decodificar(const std::string &datos, bool &integro)
+// As fields: the call to run, the trees (a count, then their folders), then each earlier
+// result (completo as "1" or "0", fallo, a count, then the observaciones).
+std::string datosParaElHijo(const Padre &estado)
 {
-    std::vector<std::string> textos;
-    std::size_t pos = 0;
-    integro = true;
-    while (pos < datos.size()) {
-        std::uint64_t tam = 0;
-        if (datos.size() - pos < sizeof tam) {
-            integro = false;
-            break;
-        }
-        std::memcpy(&tam, datos.data() + pos, sizeof tam);
-        pos += sizeof tam;
-        if (datos.size() - pos < tam) {
-            integro = false;
-            break;
-        }
-        textos.emplace_back(datos.substr(pos, tam));
-        pos += tam;
+    std::ostringstream datos;
+    escribirCampo(datos, std::to_string(estado.resultados.size()));
+    escribirCampo(datos, std::to_string(estado.arboles.size()));
+    for (const auto &raiz : estado.arboles)
+        escribirCampo(datos, raiz);
+    for (const auto &previo : estado.resultados) {
+        escribirCampo(datos, previo.completo ? "1" : "0");
+        escribirCampo(datos, previo.fallo);
+        escribirCampo(datos, std::to_string(previo.observaciones.size()));
+        for (const auto &o : previo.observaciones)
+            escribirCampo(datos, o);
     }
-    return textos;
+    return datos.str();
+}
+
+bool leerRepeticion(const std::string &datos, Repeticion &r)
+{
+    bool bien = false;
+    const auto campos = leerCampos(datos, bien);
+    std::size_t i = 0;
+    const auto numero = [&](std::size_t &n) {
+        if (i >= campos.size())
+            return false;
+        char *fin = nullptr;
+        n = std::strtoul(campos[i].c_str(), &fin, 10);
+        return !campos[i++].empty() && *fin == '\0';
+    };
+    std::size_t arboles = 0;
+    if (!bien || !numero(r.llamada) || !numero(arboles) || campos.size() - i < arboles)
+        return false;
+    r.arboles.assign(campos.begin() + static_cast<std::ptrdiff_t>(i),
+        campos.begin() + static_cast<std::ptrdiff_t>(i + arboles));
+    i += arboles;
+    for (std::size_t k = 0; k < r.llamada; ++k) {
+        ResultadoSinPrivilegios previo;
+        std::size_t observaciones = 0;
+        if (campos.size() - i < 2)
+            return false;
+        previo.completo = campos[i++] == "1";
+        previo.fallo = campos[i++];
+        if (!numero(observaciones) || campos.size() - i < observaciones)
+            return false;
+        previo.observaciones.assign(campos.begin() + static_cast<std::ptrdiff_t>(i),
+            campos.begin() + static_cast<std::ptrdiff_t>(i + observaciones));
+        i += observaciones;
+        r.previos.push_back(std::move(previo));
+    }
+    return i == campos.size();
+}
+
+Repeticion cargarRepeticion()
+{
+    Repeticion r;
+    const char *marca = std::getenv(variableHijo);
+    if (!marca || std::string(marca) != "1")
+        return r;
+    r.activa = true;
+    ::fcntl(fdResultados, F_SETFD, FD_CLOEXEC);
+    const std::string datos = ::lseek(fdDatos, 0, SEEK_SET) == 0 ? leerTodo(fdDatos) : "";
+    ::close(fdDatos);
+    if (!leerRepeticion(datos, r)) {
+        enviar(fdResultados, "!el hijo no pudo leer lo que le paso el padre");
+        _exit(5);
+    }
+    return r;
+}
+
+Repeticion &repeticion()
+{
+    static Repeticion estado = cargarRepeticion();
+    return estado;
+}
+
+ResultadoSinPrivilegios correrEnHijo(const Padre &estado, unsigned segundos)
+{
+    ResultadoSinPrivilegios resultado;
+    const std::string datos = datosParaElHijo(estado);
+    const int memoria = memfd_create("sinPrivilegios", MFD_CLOEXEC);
+    if (memoria < 0 || !escribirTodo(memoria, datos.data(), datos.size())) {
+        resultado.fallo = std::string("memfd: ") + std::strerror(errno);
+        if (memoria >= 0)
+            close(memoria);
+        return resultado;
+    }
+    int tubo[2];
+    if (pipe2(tubo, O_CLOEXEC) != 0) {
+        resultado.fallo = std::string("pipe: ") + std::strerror(errno);
+        close(memoria);
+        return resultado;
+    }
+    const int nulo = open("/dev/null", O_RDWR | O_CLOEXEC);
+
+    // Everything the child needs is made before the fork: after it, only system calls.
+    std::error_code ec;
+    const std::string programa = fs::read_symlink("/proc/self/exe", ec).string();
+    std::vector<std::string> textos {
+        programa, "--gtest_filter=" + estado.prueba, "--gtest_color=no", "--gtest_output="};
+    std::vector<char *> argv;
+    for (auto &t : textos)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+    // The child writes no report files of its own and repeats nothing: GoogleTest's
+    // settings from the environment stay out.
+    std::vector<std::string> entorno;
+    for (char **e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        if (v.rfind("GTEST_", 0) != 0 && v.rfind(std::string(variableHijo) + "=", 0) != 0)
+            entorno.emplace_back(v);
+    }
+    entorno.push_back(std::string(variableHijo) + "=1");
+    std::vector<char *> envp;
+    for (auto &t : entorno)
+        envp.push_back(t.data());
+    envp.push_back(nullptr);
+
+    // Buffered output would otherwise be written twice, once by each process.
+    std::fflush(nullptr);
+    const pid_t hijo = fork();
+    if (hijo == 0) {
+        // Its GoogleTest report goes nowhere; its standard error (a sanitizer's report,
+        // say) stays with ours.
+        if (nulo >= 0) {
+            dup2(nulo, STDIN_FILENO);
+            dup2(nulo, STDOUT_FILENO);
+        }
+        const int resultados = fcntl(tubo[1], F_DUPFD_CLOEXEC, 10);
+        const int paraElHijo = fcntl(memoria, F_DUPFD_CLOEXEC, 10);
+        if (resultados < 0 || paraElHijo < 0 || dup2(resultados, fdResultados) < 0
+            || dup2(paraElHijo, fdDatos) < 0)
+            _exit(126);
+        execve(programa.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(memoria);
+    close(tubo[1]);
+    if (nulo >= 0)
+        close(nulo);
+    if (hijo < 0) {
+        resultado.fallo = std::string("fork: ") + std::strerror(errno);
+        close(tubo[0]);
+        return resultado;
+    }
+    // The case has its own alarm; this only covers a child that hangs before it gets there.
+    const int espera = static_cast<int>((segundos + 120) * 1000);
+    std::string leido;
+    bool aTiempo = true;
+    char bloque[4096];
+    for (;;) {
+        pollfd p {tubo[0], POLLIN, 0};
+        const int listo = poll(&p, 1, espera);
+        if (listo == 0) {
+            aTiempo = false;
+            kill(hijo, SIGKILL);
+            break;
+        }
+        if (listo < 0 && errno == EINTR)
+            continue;
+        const ssize_t n = ::read(tubo[0], bloque, sizeof bloque);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        leido.append(bloque, static_cast<std::size_t>(n));
+    }
+    close(tubo[0]);
+    int estadoHijo = 0;
+    while (waitpid(hijo, &estadoHijo, 0) < 0 && errno == EINTR) { }
+
+    bool integro = false;
+    auto textos2 = leerCampos(leido, integro);
+    if (!textos2.empty() && !textos2.front().empty() && textos2.front()[0] == '!') {
+        resultado.fallo = textos2.front().substr(1);
+        return resultado;
+    }
+    if (!aTiempo) {
+        resultado.fallo = "el hijo no llego a tiempo al caso";
+        return resultado;
+    }
+    if (WIFSIGNALED(estadoHijo)) {
+        resultado.fallo
+            = std::string("el hijo termino por la senal ") + strsignal(WTERMSIG(estadoHijo));
+        return resultado;
+    }
+    if (textos2.empty()) {
+        resultado.fallo = "el hijo termino (estado " + std::to_string(estadoHijo)
+            + ") sin llegar a la llamada " + std::to_string(estado.resultados.size()) + " de "
+            + estado.prueba + ": la prueba debe hacer las mismas llamadas cada vez";
+        return resultado;
+    }
+    if (!WIFEXITED(estadoHijo) || WEXITSTATUS(estadoHijo) != 0 || !integro
+        || textos2.front() != "ok") {
+        resultado.fallo = "el hijo no termino bien (estado " + std::to_string(estadoHijo) + ")";
+        return resultado;
+    }
+    textos2.erase(textos2.begin());
+    resultado.completo = true;
+    resultado.observaciones = std::move(textos2);
+    return resultado;
 }
 
 } // namespace
@@ -119,55 +359,44 @@ std::vector<std::string> decodificar(const std::string &datos, bool &integro)
 ResultadoSinPrivilegios ejecutarSinPrivilegios(
     const std::function<std::vector<std::string>()> &caso, unsigned segundos)
 {
-    ResultadoSinPrivilegios resultado;
-    int tubo[2];
-    if (pipe(tubo) != 0) {
-        resultado.fallo = std::string("pipe: ") + std::strerror(errno);
-        return resultado;
+    auto &r = repeticion();
+    if (r.activa && !r.enCaso) {
+        const std::size_t n = r.llamadasVistas++;
+        if (n < r.llamada)
+            return r.previos[n];
+        r.enCaso = true;
+        ejecutarCaso(fdResultados, caso, segundos);
     }
-    // Buffered output would otherwise be written twice, once by each process.
-    std::fflush(nullptr);
-    const pid_t hijo = fork();
-    if (hijo < 0) {
-        resultado.fallo = std::string("fork: ") + std::strerror(errno);
-        close(tubo[0]);
-        close(tubo[1]);
-        return resultado;
-    }
-    if (hijo == 0) {
-        close(tubo[0]);
-        ejecutarHijo(tubo[1], caso, segundos);
-    }
-    close(tubo[1]);
-    const std::string datos = leerTodo(tubo[0]);
-    close(tubo[0]);
-    int estado = 0;
-    while (waitpid(hijo, &estado, 0) < 0 && errno == EINTR) { }
-
-    bool integro = false;
-    auto textos = decodificar(datos, integro);
-    if (!textos.empty() && !textos.front().empty() && textos.front()[0] == '!') {
-        resultado.fallo = textos.front().substr(1);
-        return resultado;
-    }
-    if (WIFSIGNALED(estado)) {
-        resultado.fallo
-            = std::string("el hijo termino por la senal ") + strsignal(WTERMSIG(estado));
-        return resultado;
-    }
-    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0 || !integro || textos.empty()
-        || textos.front() != "ok") {
-        resultado.fallo = "el hijo no termino bien (estado " + std::to_string(estado) + ")";
-        return resultado;
-    }
-    textos.erase(textos.begin());
-    resultado.completo = true;
-    resultado.observaciones = std::move(textos);
+    auto &estado = padre();
+    auto resultado = correrEnHijo(estado, segundos);
+    estado.resultados.push_back(resultado);
     return resultado;
+}
+
+bool repitiendoEnHijo()
+{
+    const auto &r = repeticion();
+    return r.activa && !r.enCaso;
+}
+
+std::string raizDeArbolNuevo()
+{
+    auto &r = repeticion();
+    if (!r.activa || r.enCaso || r.arbolesDados >= r.arboles.size())
+        return {};
+    return r.arboles[r.arbolesDados++];
+}
+
+void anotarArbol(const std::string &raiz)
+{
+    if (!repeticion().activa)
+        padre().arboles.push_back(raiz);
 }
 
 void abrirParaTodos(const std::string &ruta)
 {
+    if (repitiendoEnHijo())
+        return;
     std::error_code ec;
     // The folders above, but only those inside the temporary area: a folder outside it
     // (a home folder named by TMPDIR, say) is never changed; if the user cannot get

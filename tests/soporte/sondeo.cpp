@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "soporte/sondeo.h"
 
 namespace prueba {

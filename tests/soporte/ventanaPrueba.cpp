@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "soporte/ventanaPrueba.h"
 
 #include "util/estado.h"
@@ -11,7 +12,7 @@ void EtiquetaMemoria::setCaption(const std::string &texto)
 }
 
 BombaPrueba::BombaPrueba()
-    : plataforma::BombaEventos({1, std::chrono::nanoseconds(0)})
+    : plataforma::BombaEventos({std::chrono::nanoseconds(0)})
 { }
 
 void BombaPrueba::entregar()

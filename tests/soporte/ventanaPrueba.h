@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "util/ventana.h"
@@ -39,16 +40,19 @@ private:
 };
 
 // A pump that runs `alBombear` at every call (a test's way to act at the engine's pump)
-// and counts the calls; it never hands control to the toolkit.
+// and counts the calls; it never hands control to the toolkit. The hand-overs the engine
+// makes while it waits for its workers are only counted, apart.
 class BombaPrueba final : public plataforma::BombaEventos
 {
 public:
     BombaPrueba();
     std::function<void()> alBombear;
     long llamadas = 0;
+    long esperas = 0;
 
 protected:
     void entregar() override;
+    void entregarEnEspera() override { ++esperas; }
 };
 
 // The small window the engine runs against in tests.

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "soporte/ventanaReal.h"
+
+#include "soporte/ventanaPrueba.h"
+
+#include "plataforma/controles_qt.h"
+#include "plataforma/puntero.h"
+
+#include <QTest>
+
+namespace prueba {
+
+std::string rotuloFinal(long cuenta)
+{
+    return "Busqueda finalizada.\r\n" + std::to_string(cuenta) + " coincidencias encontradas";
+}
+
+AjustesDeBomba::AjustesDeBomba(const plataforma::BombaEventos::Ajustes &ajustes)
+    : antes_(plataforma::BombaEventos::ajustesPorDefecto())
+{
+    plataforma::BombaEventos::fijarAjustesPorDefecto(ajustes);
+}
+
+AjustesDeBomba::~AjustesDeBomba()
+{
+    plataforma::BombaEventos::fijarAjustesPorDefecto(antes_);
+}
+
+VentanaReal::VentanaReal(const plataforma::BombaEventos::Ajustes &ajustes)
+    : ajustes_(ajustes)
+{
+    reiniciarEstado();
+}
+
+VentanaReal::~VentanaReal()
+{
+    plataforma::fijarPunteroRaton(plataforma::vbDefault);
+}
+
+void VentanaReal::parametros(const std::string &dir, const std::string &ven, const std::string &dev,
+    const std::string &subsys)
+{
+    frm.txtDir->setText(dir);
+    frm.txtVen->setText(ven);
+    frm.txtDev->setText(dev);
+    frm.txtsubsys->setText(subsys);
+}
+
+void VentanaReal::buscar(const std::string &dir, const std::string &ven, const std::string &dev,
+    const std::string &subsys)
+{
+    parametros(dir, ven, dev, subsys);
+    QTest::mouseClick(frm.cmdBuscar, Qt::LeftButton);
+}
+
+} // namespace prueba
