@@ -1,9 +1,16 @@
-// The whole search, timed on one generated tree, warm cache, against the I/O floor, GNU grep
-// and ripgrep. Before anything is timed, and again on every timed run, quelvar's answer is
-// checked against the tree's manifest and its reading against the floor's, so that a fast
-// wrong answer cannot pass. Exits 1 when a check fails; timings are only reported.
+// SPDX-License-Identifier: MIT
+// The whole search, timed on one generated tree, against the I/O floor, GNU grep and
+// ripgrep (one thread and all of them), quelvar with 1, 2, 4 and all its workers. Before
+// anything is timed, and again on every timed run, quelvar's answer is checked against the
+// tree's manifest and its reading against the floor's, so that a fast wrong answer cannot
+// pass. Exits 1 when a check fails; timings are only reported.
 //
-//   quelvar_bench DESTINO [REPETICIONES]
+//   quelvar_bench DESTINO [REPETICIONES] [--frio] [--hilos=1,2,4,...]
+//
+// --hilos gives the worker counts to time (by default 1, 2, 4 and the default count).
+// With --frio the page cache is dropped (sync, then 3 into /proc/sys/vm/drop_caches: root
+// only) before every timed run; when that cannot be written the run is skipped with a
+// message and exit status 0. Without it every run is warm.
 //
 // DESTINO is what quelvar_generar wrote: DESTINO/arbol and DESTINO/manifiesto.txt.
 
@@ -13,6 +20,7 @@
 #include "piso.h"
 
 #include "util/estado.h"
+#include "util/hilos.h"
 
 #include "plataforma/controles_qt.h"
 #include "plataforma/entrada.h"
@@ -50,6 +58,19 @@ using Reloj = std::chrono::steady_clock;
 double segundosDesde(Reloj::time_point inicio)
 {
     return std::chrono::duration<double>(Reloj::now() - inicio).count();
+}
+
+// Writes back what is dirty and drops the page cache, dentries and inodes, so that the
+// next run reads from the disk. False when it cannot (not root, or no such file).
+bool soltarCache()
+{
+    ::sync();
+    std::ofstream f("/proc/sys/vm/drop_caches");
+    if (!f)
+        return false;
+    f << "3\n";
+    f.flush();
+    return static_cast<bool>(f);
 }
 
 // What a correct search of the tree shows.
@@ -352,12 +373,31 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (argc == 3 && std::strcmp(argv[1], "--proceso") == 0)
         return procesoEntero(argc, argv, argv[2]);
-    if (argc < 2 || argc > 3) {
-        std::cerr << "uso: " << argv[0] << " DESTINO [REPETICIONES]\n";
+    bool frio = false;
+    std::vector<unsigned> cuentasPedidas;
+    std::vector<char *> posicionales;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frio") == 0) {
+            frio = true;
+        } else if (std::strncmp(argv[i], "--hilos=", 8) == 0) {
+            std::stringstream lista(argv[i] + 8);
+            for (std::string n; std::getline(lista, n, ',');)
+                cuentasPedidas.push_back(static_cast<unsigned>(std::max(1, std::atoi(n.c_str()))));
+        } else {
+            posicionales.push_back(argv[i]);
+        }
+    }
+    if (posicionales.empty() || posicionales.size() > 2) {
+        std::cerr << "uso: " << argv[0] << " DESTINO [REPETICIONES] [--frio]\n";
         return 2;
     }
-    const std::string destino = argv[1];
-    const int repeticiones = argc == 3 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::string destino = posicionales[0];
+    const int repeticiones = posicionales.size() == 2 ? std::max(1, std::atoi(posicionales[1])) : 5;
+    if (frio && !soltarCache()) {
+        std::cout << "Caché fría omitida: no se puede escribir /proc/sys/vm/drop_caches "
+                     "(hace falta ser root).\n";
+        return 0;
+    }
 
     QApplication aplicacion(argc, argv);
     Esperado e;
@@ -414,26 +454,48 @@ int main(int argc, char **argv)
         {largo > 0 ? std::string(propio, static_cast<std::size_t>(largo)) : std::string(argv[0]),
             "--proceso", destino}};
 
-    std::vector<double> tPiso, tQuelvar, tProceso;
+    // Worker counts: 1, 2, 4 and the default (all the machine's hardware threads, capped).
+    std::vector<unsigned> cuentas {1, 2, 4};
+    if (std::find(cuentas.begin(), cuentas.end(), util::hilosPorDefecto()) == cuentas.end())
+        cuentas.push_back(util::hilosPorDefecto());
+    if (!cuentasPedidas.empty())
+        cuentas = cuentasPedidas;
+    const auto conHilos
+        = [](unsigned hilos) { setenv("QUELVAR_HILOS", std::to_string(hilos).c_str(), 1); };
+
+    std::vector<double> tPiso, tProceso;
+    std::vector<std::vector<double>> tQuelvar(cuentas.size());
     std::vector<std::vector<double>> tPares(pares.size());
     std::vector<bool> parFallido(pares.size(), false);
     long picoBusqueda = prueba.picoKiB - prueba.rssInactiva;
     const long rssInactiva = prueba.rssInactiva;
     long picoProceso = 0;
     std::vector<std::string> fallos;
+    // Before each timed run: the cache dropped when cold.
+    const auto antes = [&] {
+        if (frio && !soltarCache())
+            fallos.push_back("no se pudo soltar la caché");
+    };
     for (int r = 0; r < repeticiones; ++r) {
+        antes();
         auto inicio = Reloj::now();
         const auto p = bench::recorrerPiso(e.raiz);
         tPiso.push_back(segundosDesde(inicio));
         if (p.archivos != piso.archivos || p.bytes != piso.bytes)
             fallos.push_back("el piso leyó otra cosa en la repetición " + std::to_string(r));
 
-        const Busqueda b = buscar(frmBusqueda, e);
-        tQuelvar.push_back(b.segundos);
-        fallos.insert(fallos.end(), b.fallos.begin(), b.fallos.end());
-        if (b.picoKiB >= 0)
-            picoBusqueda = std::max(picoBusqueda, b.picoKiB - b.rssInactiva);
+        for (std::size_t h = 0; h < cuentas.size(); ++h) {
+            conHilos(cuentas[h]);
+            antes();
+            const Busqueda b = buscar(frmBusqueda, e);
+            tQuelvar[h].push_back(b.segundos);
+            fallos.insert(fallos.end(), b.fallos.begin(), b.fallos.end());
+            if (b.picoKiB >= 0)
+                picoBusqueda = std::max(picoBusqueda, b.picoKiB - b.rssInactiva);
+        }
+        unsetenv("QUELVAR_HILOS");
 
+        antes();
         const auto q = correr(proceso, prefijo + "proceso.txt");
         tProceso.push_back(q.segundos);
         picoProceso = std::max(picoProceso, q.picoKiB);
@@ -441,6 +503,7 @@ int main(int argc, char **argv)
             fallos.push_back("el proceso entero terminó con " + std::to_string(q.estado));
 
         for (std::size_t i = 0; i < pares.size(); ++i) {
+            antes();
             const auto c = correr(pares[i], prefijo + std::to_string(i) + ".txt");
             // grep and rg exit 0 on matches, 1 on none; anything else is a failure.
             if (c.estado != 0 && c.estado != 1)
@@ -449,15 +512,20 @@ int main(int argc, char **argv)
         }
     }
 
-    std::cout << "\nMedianas de " << repeticiones
-              << " repeticiones, caché caliente (segundos; MiB/s de texto inf):\n\n";
+    std::cout << "\nMedianas de " << repeticiones << " repeticiones, caché "
+              << (frio ? "fría (soltada antes de cada corrida)" : "caliente")
+              << " (segundos; MiB/s de texto inf):\n\n";
     std::cout << "| programa                           |  mediana |   mínimo |   máximo |   MiB/s "
                  "| × piso |\n"
               << "|------------------------------------|---------:|---------:|---------:|--------:|"
                  "-------:|\n";
     const double mPiso = mediana(tPiso);
     std::cout << fila("piso (abrir y leer cada inf)", tPiso, mPiso, mib) << '\n';
-    std::cout << fila("quelvar (clic a leyenda final)", tQuelvar, mPiso, mib) << '\n';
+    for (std::size_t h = 0; h < cuentas.size(); ++h) {
+        const std::string nombre = "quelvar, " + std::to_string(cuentas[h])
+            + (cuentas[h] == 1 ? " hilo" : " hilos") + " (clic a leyenda)";
+        std::cout << fila(nombre, tQuelvar[h], mPiso, mib) << '\n';
+    }
     std::cout << fila(proceso.nombre, tProceso, mPiso, mib) << '\n';
     for (std::size_t i = 0; i < pares.size(); ++i) {
         std::uint64_t lineas = 0;
@@ -471,17 +539,21 @@ int main(int argc, char **argv)
     }
     std::remove((prefijo + "proceso.txt").c_str());
 
-    const double q = mediana(tQuelvar);
+    const double q = mediana(tQuelvar.back());
+    const double q1 = mediana(tQuelvar[0]);
+    const double q2 = mediana(tQuelvar[std::min<std::size_t>(1, cuentas.size() - 1)]);
     const double grep = mediana(tPares[0]), rgj1 = mediana(tPares[1]), rg = mediana(tPares[2]);
-    std::cout << "\nquelvar / piso " << q / mPiso << "; quelvar / grep " << q / grep
-              << "; quelvar / rg -j1 " << q / rgj1 << "; quelvar / rg " << q / rg << '\n';
+    std::cout << "\nquelvar (" << cuentas.back() << " hilos) / piso " << q / mPiso << "; / grep "
+              << q / grep << "; / rg -j1 " << q / rgj1 << "; / rg " << q / rg
+              << "\n2 hilos / 1 hilo " << q2 / q1 << "\n";
     std::cout << "Memoria: ventana inactiva " << rssInactiva / 1024.0
               << " MiB; pico durante la búsqueda +" << picoBusqueda / 1024.0
               << " MiB sobre ella; proceso entero, pico " << picoProceso / 1024.0 << " MiB\n";
-    std::cout << "Metas (fijadas para el árbol de ~1 GB): quelvar <= 1,5 x piso: "
-              << meta(q <= 1.5 * mPiso) << "; más rápido que rg -j1: " << meta(q < rgj1)
-              << "; <= 0,6 x grep: " << meta(q <= 0.6 * grep)
-              << "; pico <= 32 MiB sobre la ventana inactiva: " << meta(picoBusqueda <= 32 * 1024)
+    std::cout << "Metas: quelvar con todos sus hilos <= 1,0 x rg con todos los suyos: "
+              << meta(q <= rg) << " (" << q / rg
+              << "); con 2 núcleos, 2 hilos <= 0,75 x 1 hilo: " << meta(q2 <= 0.75 * q1) << " ("
+              << q2 / q1
+              << "); pico <= 64 MiB sobre la ventana inactiva: " << meta(picoBusqueda <= 64 * 1024)
               << '\n';
 
     if (!fallos.empty()) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The benchmark in one command: a Release build in build-bench/, a tree of MEGABYTES
 # (default 1000: ~11,500 setup files, ~700 MiB of setup text) under /tmp, the whole-search
-# comparison with REPETICIONES runs (default 7), then the micro-benchmarks.
+# comparison with REPETICIONES runs (default 7), warm and then cold, then the
+# micro-benchmarks.
 #   bash bench/correr.sh [MEGABYTES] [REPETICIONES]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,5 +15,8 @@ destino=/tmp/quelvar-arbol-$megas
 [[ -d $destino/arbol ]] || build-bench/bench/quelvar_generar "$destino" "$megas"
 echo "Máquina: $(nproc) núcleos, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
 build-bench/bench/quelvar_bench "$destino" "$repeticiones"
+# The same with the page cache dropped before every timed run (root only; otherwise it
+# says so and goes on).
+build-bench/bench/quelvar_bench "$destino" "$repeticiones" --frio
 build-bench/bench/quelvar_micro --benchmark_min_time=0.5
 echo "El árbol queda en $destino (bórrelo con rm -rf $destino)."

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds a driver collection for the benchmarks: vendor/class/model/version folders, a few
 // setup files per package (mixed extension case, CRLF, one in ten UTF-16LE with a mark,
 // some empty), binaries of random bytes, and one hardware ID planted in a known set of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Smoke run of the whole-search benchmark: a small generated tree (a few MB), every
 # correctness check, one repetition. Fails when a check fails; no timing is asserted.
 #   bash bench/humo.sh [BUILD_DIR]

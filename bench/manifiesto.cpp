@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "manifiesto.h"
 
 #include <fstream>

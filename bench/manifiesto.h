@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What a generated tree holds and what a search of it must find, written by the generator

@@ -1,15 +1,27 @@
+// SPDX-License-Identifier: MIT
 // Peak memory of a search through the real window (offscreen), measured as the process's
-// peak resident set (VmHWM, reset before each search):
-//  1. one setup file of a single 200 MB line with the pattern at its very end: the search
-//     must find it, and its peak above the idle window must stay below three times the line;
-//  2. trees of small files without matches, one ten times the other: what the larger one
-//     adds to the peak, per file more, must be nothing but noise (below 64 bytes a file).
+// peak resident set (VmHWM, reset before each search), and how the window answers:
+//  1. setup files of a single line with the pattern at its very end, no line break before
+//     it: 4 GiB and 1.5 GB of NUL bytes (sparse files: no disk is written). The search must
+//     find it with no message box, its peak must stay within 32 MiB over the idle window,
+//     and the longest time the window went without handling events is reported;
+//  2. a sparse line of 64 GiB, and a link to /proc/self/pagemap, with Detener clicked
+//     300 ms into the search: the final caption must come within 0.25 s of the click (the
+//     file being read gets 0.2 s more), with the same memory bound;
+//  3. trees of small files without matches, one ten times the other: what the larger one
+//     adds to the peak, per file more, must be nothing but noise (below 64 bytes a file);
+//  4. the workers' look-ahead: one folder of 200,000 setup files, and a tree of 60,000
+//     folders (60 of 1,000, one setup file each): each search's peak must stay within
+//     64 MiB over the idle window, whatever the number of workers (QUELVAR_HILOS);
+//  5. the window closed 300 ms into the search of the tree of 60,000 folders: it must be
+//     hidden at once and the search over within 0.5 s of the close (the program then ends
+//     as its event loop returns).
 // Exits 1 when a search gives the wrong answer or a bound is broken.
 //
-//   quelvar_memoria [CARPETA_TEMPORAL] [MEGABYTES]
+//   quelvar_memoria [CARPETA_TEMPORAL]
 //
 // The fixtures are written under CARPETA_TEMPORAL (TMPDIR or /tmp when not given) and
-// removed at the end. MEGABYTES is the long line's size, 200 unless given.
+// removed at the end.
 
 #include "arranque.h"
 #include "frmBusqueda.h"
@@ -19,9 +31,13 @@
 #include "plataforma/bomba.h"
 #include "plataforma/controles_qt.h"
 #include "plataforma/entrada.h"
+#include "plataforma/mensajes.h"
 
 #include <QApplication>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +45,7 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -59,13 +76,27 @@ bool reiniciarPico()
     return limpiar.good();
 }
 
+using Reloj = std::chrono::steady_clock;
+
 struct Medida
 {
     long long antes = 0; // resident before the search
     long long pico = 0; // peak resident during it
     int coincidencias = 0;
     std::string resultados;
+    std::string estado;
     std::uint64_t abiertos = 0; // files the search opened
+    double maxSinAtender = 0; // seconds: the longest gap between two events handled
+    double duracion = 0; // seconds the search took
+    Reloj::time_point fin; // when the final caption was there
+};
+
+// The message boxes shown while it lives, counted instead of shown.
+class ContarMensajes final : public plataforma::PresentadorMensajes
+{
+public:
+    void presentar(const plataforma::Mensaje &) override { ++vistos; }
+    int vistos = 0;
 };
 
 Medida buscar(FrmBusqueda &frm, const std::string &carpeta)
@@ -81,9 +112,29 @@ Medida buscar(FrmBusqueda &frm, const std::string &carpeta)
     }
     m.antes = estadoEnBytes("VmRSS");
     const auto abiertos = plataforma::ArchivoTexto::contadores().archivosAbiertos;
+    // A 1 ms timer runs only when the search hands events over: its gaps are the times
+    // the window did not answer.
+    QTimer latido;
+    latido.setInterval(1);
+    Reloj::time_point ultimo = Reloj::now();
+    QObject::connect(&latido, &QTimer::timeout, [&] {
+        const auto ahora = Reloj::now();
+        m.maxSinAtender
+            = std::max(m.maxSinAtender, std::chrono::duration<double>(ahora - ultimo).count());
+        ultimo = ahora;
+    });
+    latido.start();
+    const auto inicio = Reloj::now();
+    ultimo = inicio;
     frm.cmdBuscar->click();
+    m.fin = Reloj::now();
+    latido.stop();
+    m.maxSinAtender
+        = std::max(m.maxSinAtender, std::chrono::duration<double>(m.fin - ultimo).count());
+    m.duracion = std::chrono::duration<double>(m.fin - inicio).count();
     m.abiertos = plataforma::ArchivoTexto::contadores().archivosAbiertos - abiertos;
     m.pico = estadoEnBytes("VmHWM");
+    m.estado = frm.lblEstado->Caption();
     m.coincidencias = util::numCoincidencias;
     m.resultados = frm.txtResultados->Text();
     return m;
@@ -92,6 +143,18 @@ Medida buscar(FrmBusqueda &frm, const std::string &carpeta)
 double mb(long long bytes)
 {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// A setup file of `nulos` NUL bytes (a hole: no disk) and then `cola`.
+bool archivoDisperso(const fs::path &ruta, long long nulos, const std::string &cola)
+{
+    fs::create_directories(ruta.parent_path());
+    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool bien = fd >= 0 && ftruncate(fd, nulos) == 0
+        && pwrite(fd, cola.data(), cola.size(), nulos) == static_cast<ssize_t>(cola.size());
+    if (fd >= 0)
+        close(fd);
+    return bien;
 }
 
 // `archivos` files of a few lines, none matching, 100 to a folder.
@@ -107,6 +170,18 @@ void arbolDeArchivos(const fs::path &raiz, int archivos)
     }
 }
 
+// A small setup file without a match at `ruta`, written without a stream for speed.
+void archivoPequeno(const fs::path &ruta)
+{
+    static const std::string contenido = "[Version]\r\n%d% = i, PCI\\VEN_10EC&DEV_8168\r\n";
+    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        const auto escritos = ::write(fd, contenido.data(), contenido.size());
+        (void)escritos;
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -117,7 +192,6 @@ int main(int argc, char *argv[])
 
     const char *tmp = std::getenv("TMPDIR");
     const fs::path base = argc > 1 ? argv[1] : (tmp ? tmp : "/tmp");
-    const long long megabytes = argc > 2 ? std::atoll(argv[2]) : 200;
     const fs::path dir = base / ("quelvar-memoria-" + std::to_string(getpid()));
     fs::create_directories(dir);
     struct Limpieza
@@ -135,39 +209,73 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     bool bien = true;
 
-    // 1. The long line.
-    const long long largo = megabytes << 20;
-    fs::create_directories(dir / "largo");
-    {
-        std::ofstream salida(dir / "largo" / "grande.inf", std::ios::binary);
-        const std::string bloque(1 << 20, 'x');
-        long long escrito = 0;
-        while (escrito + static_cast<long long>(bloque.size()) <= largo) {
-            salida.write(bloque.data(), static_cast<std::streamsize>(bloque.size()));
-            escrito += static_cast<long long>(bloque.size());
-        }
-        salida.write(bloque.data(), static_cast<std::streamsize>(largo - escrito));
-        salida << coincide << "\r\n";
-    }
-    const long long linea = largo + static_cast<long long>(coincide.size());
-    const auto m = buscar(frm, (dir / "largo").string());
-    const std::string esperado = "grande.inf: " + std::string(4096, 'x') + "…";
-    const long long encima = m.pico - m.antes;
-    std::printf("linea de %.1f MB: pico %.1f MB, %.1f MB sobre la ventana en reposo "
-                "(%.2f veces la linea; el limite es 3)\n",
-        mb(linea), mb(m.pico), mb(encima),
-        static_cast<double>(encima) / static_cast<double>(linea));
-    if (m.coincidencias != 1 || m.resultados != esperado || m.abiertos != 1) {
-        std::fprintf(stderr, "la linea larga no se encontro o no se listo cortada\n");
-        bien = false;
-    }
-    if (encima >= 3 * linea) {
-        std::fprintf(stderr, "pico de la linea larga por encima de tres veces la linea\n");
-        bien = false;
-    }
-    fs::remove_all(dir / "largo");
+    ContarMensajes mensajes;
+    const plataforma::SustitucionPresentador sustitucion(mensajes);
+    constexpr long long limite = 32LL << 20;
 
-    // 2. Trees of many files: what ten times the files adds to the peak.
+    // 1. The long lines.
+    const std::string esperado = "grande.inf: " + std::string(4096, '\0') + "…";
+    for (const long long nulos : {4LL << 30, 1500LL * 1000 * 1000}) {
+        if (!archivoDisperso(dir / "largo" / "grande.inf", nulos, coincide + "\r\n")) {
+            std::fprintf(stderr, "no se puede escribir el archivo disperso\n");
+            return 1;
+        }
+        const auto m = buscar(frm, (dir / "largo").string());
+        const long long encima = m.pico - m.antes;
+        std::printf("linea de %.2f GB: pico %.1f MB, %.1f MB sobre la ventana en reposo "
+                    "(el limite es %.0f MB); %.1f s, la ventana sin atender %.1f ms como mucho\n",
+            static_cast<double>(nulos) / 1e9, mb(m.pico), mb(encima), mb(limite), m.duracion,
+            m.maxSinAtender * 1000);
+        if (m.coincidencias != 1 || m.resultados != esperado || m.abiertos != 1
+            || mensajes.vistos != 0) {
+            std::fprintf(
+                stderr, "la linea larga no se encontro, no se listo cortada o dio un aviso\n");
+            bien = false;
+        }
+        if (encima > limite) {
+            std::fprintf(stderr, "pico de la linea larga por encima del limite\n");
+            bien = false;
+        }
+        fs::remove_all(dir / "largo");
+    }
+
+    // 2. Detener inside a line that does not end in reasonable time: a sparse 64 GiB line,
+    // and a link to /proc/self/pagemap (a regular file that reads as hundreds of GiB).
+    if (!archivoDisperso(dir / "enorme" / "enorme.inf", 64LL << 30, coincide + "\r\n")) {
+        std::fprintf(stderr, "no se puede escribir el archivo disperso\n");
+        return 1;
+    }
+    fs::create_directories(dir / "pagemap");
+    fs::create_symlink("/proc/self/pagemap", dir / "pagemap" / "x.inf");
+    for (const char *nombre : {"enorme", "pagemap"}) {
+        Reloj::time_point clic;
+        QTimer::singleShot(300, &frm, [&] {
+            clic = Reloj::now();
+            frm.cmdDetener->click();
+        });
+        const auto m = buscar(frm, (dir / nombre).string());
+        const double espera = std::chrono::duration<double>(m.fin - clic).count();
+        std::printf("%s: de Detener al rotulo final %.0f ms (el limite es 250), "
+                    "pico %.1f MB sobre el reposo, la ventana sin atender %.1f ms como mucho\n",
+            nombre, espera * 1000, mb(m.pico - m.antes), m.maxSinAtender * 1000);
+        if (clic == Reloj::time_point() || espera > 0.25 || m.coincidencias != 0
+            || m.estado != "Busqueda finalizada.\r\n0 coincidencias encontradas"
+            || mensajes.vistos != 0) {
+            std::fprintf(stderr, "Detener no termino la busqueda a tiempo\n");
+            bien = false;
+        }
+        if (m.pico - m.antes > limite) {
+            std::fprintf(stderr, "pico por encima del limite\n");
+            bien = false;
+        }
+        // The timer re-arms the Search button once the walk has ended.
+        while (!frm.cmdBuscar->isEnabled() || frm.controlBoton->isActive())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    fs::remove_all(dir / "enorme");
+    fs::remove_all(dir / "pagemap");
+
+    // 3. Trees of many files: what ten times the files adds to the peak.
     constexpr int pocos = 2000;
     constexpr int muchos = 20000;
     arbolDeArchivos(dir / "pocos", pocos);
@@ -189,6 +297,64 @@ int main(int argc, char *argv[])
     if (porArchivo >= 64) {
         std::fprintf(stderr, "el arbol grande crece la memoria por archivo\n");
         bien = false;
+    }
+    fs::remove_all(dir / "pocos");
+    fs::remove_all(dir / "muchos");
+
+    // 4. What the workers read ahead is bounded whatever the tree: a folder of many files,
+    //    a tree of many folders.
+    constexpr int enUnaCarpeta = 200000;
+    fs::create_directories(dir / "ancha");
+    for (int i = 0; i < enUnaCarpeta; ++i)
+        archivoPequeno(dir / "ancha" / ("f" + std::to_string(i) + ".inf"));
+    constexpr int grupos = 60, porGrupo = 1000;
+    for (int g = 0; g < grupos; ++g) {
+        for (int c = 0; c < porGrupo; ++c) {
+            const auto carpeta
+                = dir / "carpetas" / ("g" + std::to_string(g)) / ("c" + std::to_string(c));
+            fs::create_directories(carpeta);
+            archivoPequeno(carpeta / "x.inf");
+        }
+    }
+    const struct
+    {
+        const char *nombre;
+        fs::path ruta;
+        std::uint64_t archivos;
+    } anchos[] = {{"una carpeta de 200.000 archivos", dir / "ancha", enUnaCarpeta},
+        {"un arbol de 60.000 carpetas", dir / "carpetas", grupos * porGrupo}};
+    for (const auto &caso : anchos) {
+        const auto m = buscar(frm, caso.ruta.string());
+        std::printf("%s: pico %.1f MB sobre la ventana en reposo (el limite es 64), %.2f s\n",
+            caso.nombre, mb(m.pico - m.antes), m.duracion);
+        if (m.coincidencias != 0 || m.abiertos != caso.archivos) {
+            std::fprintf(stderr, "%s: no se leyo entero, o dio coincidencias\n", caso.nombre);
+            bien = false;
+        }
+        if (m.pico - m.antes > (64LL << 20)) {
+            std::fprintf(stderr, "%s: pico por encima de 64 MiB sobre el reposo\n", caso.nombre);
+            bien = false;
+        }
+    }
+
+    // 5. Closing mid-search (last: the window stays closed).
+    {
+        Reloj::time_point cierre;
+        bool ocultaAlCerrar = false;
+        QTimer::singleShot(300, &frm, [&] {
+            cierre = Reloj::now();
+            frm.close();
+            ocultaAlCerrar = !frm.isVisible();
+        });
+        const auto m = buscar(frm, (dir / "carpetas").string());
+        const double espera = std::chrono::duration<double>(m.fin - cierre).count();
+        std::printf("cerrar durante la busqueda: oculta %s, fin de la busqueda %.0f ms despues "
+                    "(el limite es 500)\n",
+            ocultaAlCerrar ? "al instante" : "NO", espera * 1000);
+        if (cierre == Reloj::time_point() || !ocultaAlCerrar || espera > 0.5) {
+            std::fprintf(stderr, "cerrar la ventana no termino la busqueda a tiempo\n");
+            bien = false;
+        }
     }
     return bien ? 0 : 1;
 }

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Micro-benchmarks of the pieces on the search's hot path: the idle event pump, the matcher,
 // the line reader and the append to a result box.
 
 #include "util/busqueda.h"
 #include "util/coincidencia.h"
+#include "util/escaneo.h"
 
 #include "plataforma/bomba.h"
 #include "plataforma/controles_qt.h"
@@ -57,7 +59,7 @@ std::vector<std::string> lineasInf(std::size_t bytes)
 
 void BombaInactiva(benchmark::State &state)
 {
-    // The settings the program runs with: a clock read every so many calls.
+    // The settings the program runs with: a flag raised by the ticker, read on every call.
     plataforma::BombaEventos bomba(plataforma::BombaEventos::Ajustes {});
     for (auto _ : state) {
         bomba.DoEvents();
@@ -69,7 +71,7 @@ BENCHMARK(BombaInactiva);
 void BombaEntregandoSiempre(benchmark::State &state)
 {
     // What the pump would cost if it handed over on every call, for comparison.
-    plataforma::BombaEventos bomba({1, std::chrono::nanoseconds(0)});
+    plataforma::BombaEventos bomba({std::chrono::nanoseconds(0)});
     for (auto _ : state)
         bomba.DoEvents();
 }
@@ -174,21 +176,23 @@ void LectorLineas(benchmark::State &state)
 }
 void LectorTramos(benchmark::State &state)
 {
-    // As the scan reads a file without a match: whole buffered runs passed over.
+    // As the scan reads a file without a match: through the seam, whole buffered runs
+    // passed over.
+    struct Receptor final : util::ReceptorEscaneo
+    {
+        void bombear(std::size_t veces) override { bombeos += veces; }
+        bool abandonar() override { return false; }
+        std::size_t bombeos = 0;
+    };
     const ArchivoTemporal archivo(static_cast<Formato>(state.range(0)));
+    const util::PatronBuscado patron(patronBuscado);
     for (auto _ : state) {
         plataforma::ArchivoTexto texto(archivo.ruta());
-        std::size_t lineas = 0;
-        while (!texto.eof()) {
-            const auto tramo = texto.lineasEnBuffer();
-            if (tramo.empty()) {
-                benchmark::DoNotOptimize(texto.leerLinea().data());
-                ++lineas;
-            } else {
-                lineas += texto.pasarLineas(tramo.size());
-            }
-        }
-        benchmark::DoNotOptimize(lineas);
+        Receptor receptor;
+        const auto resultado = util::escanearArchivo(texto, patron, true, receptor);
+        if (resultado.linea || resultado.error || resultado.lineas != receptor.bombeos)
+            state.SkipWithError("el escaneo no leyo el archivo como debia");
+        benchmark::DoNotOptimize(resultado.lineas);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * archivo.tamano()));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "piso.h"
 
 #include <cerrno>
