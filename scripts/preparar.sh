@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs whatever Debian packages quelvar needs and are missing, then configures and
 # builds it in build/. Quick when everything is already there.
 set -euo pipefail
@@ -7,11 +8,13 @@ cd "$(dirname "$0")/.."
 paquetes=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n libgl-dev
+    libpci-dev pci.ids
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation xvfb xauth
     binutils-mingw-w64-x86-64
     grep ripgrep
     clang libclang-rt-14-dev
+    dpkg-dev file lintian appstream desktop-file-utils librsvg2-bin
 )
 
 faltan=()

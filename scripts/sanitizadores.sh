@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the test suite a second time under AddressSanitizer and UndefinedBehaviorSanitizer
 # in build-asan/ (or $QUELVAR_DIR_SANITIZADORES) and runs it. Any report fails the run
 # (-fno-sanitize-recover=all). Leaks are suppressed inside Qt and fontconfig only. The tests
