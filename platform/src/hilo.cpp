@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/hilo.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,6 +18,29 @@ void cederPrioridad() noexcept
     const id_t yo = static_cast<id_t>(gettid());
     const int actual = getpriority(PRIO_PROCESS, yo);
     (void)setpriority(PRIO_PROCESS, yo, actual + cesion);
+}
+
+int idHilo() noexcept
+{
+    return static_cast<int>(gettid());
+}
+
+bool enEjecucion(int id) noexcept
+{
+    char ruta[64];
+    std::snprintf(ruta, sizeof ruta, "/proc/self/task/%d/stat", id);
+    const int fd = open(ruta, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // "id (name) S ...": the state follows the name, which may itself hold parentheses.
+    char texto[512];
+    const ssize_t n = read(fd, texto, sizeof texto - 1);
+    close(fd);
+    if (n <= 0)
+        return false;
+    texto[n] = '\0';
+    const char *fin = std::strrchr(texto, ')');
+    return fin && fin[1] == ' ' && fin[2] == 'R';
 }
 
 } // namespace plataforma

@@ -26,8 +26,12 @@ constexpr auto entreEntregas = std::chrono::milliseconds(5);
 constexpr std::uint64_t lote = 32;
 // How often it looks at a file's pump calls while a worker still reads the file.
 constexpr auto entreMiradas = std::chrono::milliseconds(1);
-// How long the end of a search waits for a worker before leaving it to end on its own.
+// How long the end of a search waits for a worker that stays asleep in the kernel before
+// leaving it to end on its own.
 constexpr auto esperaUnion = std::chrono::milliseconds(150);
+// How often it looks at the workers meanwhile, and the longest it waits whatever they do.
+constexpr auto entreMiradasUnion = std::chrono::milliseconds(10);
+constexpr auto esperaMaximaUnion = std::chrono::seconds(2);
 
 // Files of one folder handed to a worker at once, in order: fewer turns of the lock.
 constexpr std::size_t archivosPorTurno = 4;
@@ -187,6 +191,8 @@ struct Adelanto::Estado
     std::size_t setupEsperado = 0;
 
     std::vector<bool> terminado;
+    // Each worker's thread id, once it has started.
+    std::vector<int> idHilos;
     unsigned vivos = 0;
 
     // Whether an item at `lugar` may be taken now: fewer than `limite` items before it in
@@ -401,6 +407,7 @@ Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::stri
     e.raiz->yo = e.raiz;
     e.pendientes.insert(Entrada {e.raiz.get(), false});
     e.terminado.assign(hilos, false);
+    e.idHilos.assign(hilos, 0);
     e.vivos = hilos;
 
     hilos_.reserve(hilos);
@@ -428,6 +435,7 @@ void Adelanto::lanzar(unsigned i)
             plataforma::cederPrioridad();
             const plataforma::FileSystemObject fso;
             std::unique_lock l(e.m);
+            e.idHilos[i] = plataforma::idHilo();
             Trabajo t;
             while (!e.cancelado) {
                 if (!e.tomar(t)) {
@@ -477,6 +485,41 @@ void Adelanto::lanzar(unsigned i)
     }
 }
 
+namespace {
+
+// Waits, with `l` held on entry and on return, until every worker has ended, or until
+// those left have stayed asleep in the kernel for `esperaUnion`: those may be in a read that
+// never returns (a share that does not answer). A worker on a processor, or waiting for one
+// on a busy machine, soon sees the cancel and is waited for.
+void esperarFin(Adelanto::Estado &e, std::unique_lock<std::mutex> &l)
+{
+    const auto inicio = Reloj::now();
+    std::vector<Reloj::time_point> visto(e.terminado.size(), inicio);
+    while (!e.fin.wait_for(l, entreMiradasUnion, [&e] { return e.vivos == 0; })) {
+        const auto ahora = Reloj::now();
+        if (ahora - inicio >= esperaMaximaUnion)
+            return;
+        const std::vector<bool> terminado = e.terminado;
+        const std::vector<int> ids = e.idHilos;
+        // Not under the lock: a worker waiting for it would look asleep.
+        l.unlock();
+        bool dormidos = true;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (terminado[i])
+                continue;
+            if (ids[i] == 0 || plataforma::enEjecucion(ids[i]))
+                visto[i] = ahora;
+            if (ahora - visto[i] < esperaUnion)
+                dormidos = false;
+        }
+        l.lock();
+        if (dormidos)
+            return;
+    }
+}
+
+} // namespace
+
 Adelanto::~Adelanto()
 {
     Estado &e = *estado_;
@@ -484,8 +527,10 @@ Adelanto::~Adelanto()
     e.cancelado = true;
     if (!e.parada.exchange(true))
         e.instanteParada.store(Reloj::now().time_since_epoch().count());
+    // A hand-over cut short must not leave the workers at the gate.
+    e.pasoCerrado.store(false);
     e.trabajo.notify_all();
-    e.fin.wait_for(l, esperaUnion, [&e] { return e.vivos == 0; });
+    esperarFin(e, l);
     for (std::size_t i = 0; i < hilos_.size(); ++i) {
         if (e.terminado[i]) {
             l.unlock();

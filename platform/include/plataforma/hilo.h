@@ -8,4 +8,12 @@ namespace plataforma {
 // fails in a way the caller sees: without the right, nothing changes.
 void cederPrioridad() noexcept;
 
+// The calling thread's id within the process, for enEjecucion.
+int idHilo() noexcept;
+
+// Whether thread `id` of this process is on a processor or ready for one, rather than
+// asleep in the kernel (waiting for a read of a device or a share, for a lock, for a
+// timer). A thread that has ended, or whose state cannot be read, counts as asleep.
+bool enEjecucion(int id) noexcept;
+
 } // namespace plataforma
