@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <string_view>
 
 namespace {
@@ -244,9 +245,8 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
         frmBusqueda, busqueda.ven, busqueda.dev, busqueda.subsys, busqueda.carpeta, incluirSubdirs);
 
     const auto encontradas = util::numCoincidencias;
-    // A listing that could not be written (a full disk, say) is not a result: say so.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        consola.mensaje("quelvar: no se pudo escribir la salida");
+    if (!salidaEscrita())
+        consola.mensaje(textoSalidaNoEscrita);
     consola.cierre(
         "Busqueda finalizada. " + std::to_string(encontradas) + " coincidencias encontradas");
     if (captura.pedida())
@@ -254,4 +254,11 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
     if (consola.huboError())
         return 2;
     return encontradas > 0 ? 0 : 1;
+}
+
+bool salidaEscrita()
+{
+    std::cout.flush();
+    const bool flujo = static_cast<bool>(std::cout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) && flujo;
 }

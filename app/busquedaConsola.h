@@ -17,3 +17,11 @@ struct BusquedaConsola
 // Stop button does. Returns the exit status: 0 a match listed, 1 none, 2 bad input or an
 // error shown, 130 interrupted. Touches no widget and needs no QApplication.
 int buscarDesdeConsola(const BusquedaConsola &busqueda);
+
+// Flushes standard output and tells whether everything written to it, through stdio or
+// std::cout, reached it. A listing that could not be written (a full disk, a closed pipe's
+// reader gone) is not a result.
+bool salidaEscrita();
+
+// What standard error says when salidaEscrita() is false.
+inline constexpr const char *textoSalidaNoEscrita = "quelvar: no se pudo escribir la salida";

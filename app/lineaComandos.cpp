@@ -61,6 +61,16 @@ void escribir(std::FILE *flujo, const std::string &texto)
     std::fflush(flujo);
 }
 
+// `estado`, unless what was written on standard output did not reach it: then 2, as for
+// any error shown.
+int salidaCompleta(int estado)
+{
+    if (salidaEscrita())
+        return estado;
+    escribir(stderr, std::string(textoSalidaNoEscrita) + "\n");
+    return 2;
+}
+
 } // namespace
 
 OrdenLinea leerArgumentos(const std::vector<std::string> &argumentos)
@@ -173,15 +183,16 @@ int ejecutarLineaComandos(int argc, char **argv)
     switch (orden.accion) {
     case Accion::ayuda:
         escribir(stdout, textoAyuda());
-        return 0;
+        return salidaCompleta(0);
     case Accion::version:
         escribir(stdout, std::string("quelvar ") + versionPrograma + "\n");
-        return 0;
+        return salidaCompleta(0);
     case Accion::uso:
         escribir(stderr, "quelvar: " + orden.motivo + "; " + usoBreve() + "\n");
         return 2;
     case Accion::dispositivos:
-        return util::listarDispositivos(std::cout, std::cerr, plataforma::OrigenesDispositivos {});
+        return salidaCompleta(
+            util::listarDispositivos(std::cout, std::cerr, plataforma::OrigenesDispositivos {}));
     case Accion::buscar:
         break;
     }

@@ -342,6 +342,35 @@ TEST_F(ArbolDeMuestra, SalidaQueNoSePuedeEscribir)
     EXPECT_EQ(res.error, "quelvar: no se pudo escribir la salida\n" + cierre(5));
 }
 
+// What prints and ends says so too when its output cannot be written: it is no success.
+TEST(LineaComandos, AyudaVersionYDispositivosQueNoSePuedenEscribir)
+{
+    std::ostringstream dispositivos, erroresDispositivos;
+    const int estadoDispositivos = util::listarDispositivos(
+        dispositivos, erroresDispositivos, plataforma::OrigenesDispositivos {});
+    struct Caso
+    {
+        const char *opcion;
+        int estado;
+        std::string error;
+    };
+    const std::string aviso = "quelvar: no se pudo escribir la salida\n";
+    const Caso casos[] = {
+        {"--help", 2, aviso},
+        {"-V", 2, aviso},
+        // Nothing to write (no device here) is nothing lost.
+        {"--dispositivos", dispositivos.str().empty() ? estadoDispositivos : 2,
+            erroresDispositivos.str() + (dispositivos.str().empty() ? "" : aviso)},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.opcion);
+        prueba::QuelvarEnCurso quelvar({caso.opcion}, "/dev/full");
+        const auto res = quelvar.terminar();
+        EXPECT_EQ(res.estado, caso.estado);
+        EXPECT_EQ(res.error, caso.error);
+    }
+}
+
 TEST(LineaComandos, RutaQueNoEsUtf8)
 {
     prueba::Arbol arbol;
