@@ -387,9 +387,13 @@ private:
 
 } // namespace
 
+// Wide: one slow item (a large file, a folder of many entries) holds the window while the
+// other workers go on within this bound, and with a narrow one they soon sat idle waiting
+// for room; what waits for the window is small (a file's first matching line and its
+// error, a folder's listing).
 std::size_t Adelanto::limitePara(unsigned hilos) noexcept
 {
-    return std::max<std::size_t>(64, 8 * static_cast<std::size_t>(hilos));
+    return std::max<std::size_t>(256, 64 * static_cast<std::size_t>(hilos));
 }
 
 Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
