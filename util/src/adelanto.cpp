@@ -24,6 +24,8 @@ constexpr auto graciaParada = std::chrono::milliseconds(100);
 constexpr auto entreEntregas = std::chrono::milliseconds(5);
 // Files finished that wake the window when it sleeps waiting for one.
 constexpr std::uint64_t lote = 32;
+// Turns of the window's spin, yielding the processor, before it sleeps waiting for a worker.
+constexpr int vueltasEspera = 64;
 // How often it looks at a file's pump calls while a worker still reads the file.
 constexpr auto entreMiradas = std::chrono::milliseconds(1);
 // How long the end of a search waits for a worker that stays asleep in the kernel before
@@ -612,8 +614,14 @@ void Adelanto::vaciarConsumidos()
 
 bool Adelanto::esperarListado(CarpetaAdelantada &carpeta, const Espera &espera)
 {
-    if (carpeta.listadaVista.load(std::memory_order_acquire))
-        return true;
+    // A short spin first, without the lock, as for a file: the usual wait is for a
+    // listing a worker has in hand, which takes it microseconds, and waking the window
+    // costs the worker more than that.
+    for (int vuelta = 0; vuelta < vueltasEspera; ++vuelta) {
+        if (carpeta.listadaVista.load(std::memory_order_acquire))
+            return true;
+        std::this_thread::yield();
+    }
     vaciarConsumidos();
     Estado &e = *estado_;
     std::unique_lock l(e.m);
@@ -665,14 +673,15 @@ ArchivoAdelantado *Adelanto::esperarEscaneo(CarpetaAdelantada &carpeta, std::siz
         a->enCurso.store(true);
     // The usual case: a worker has finished it already.
     if (!a || !a->hecho.load()) {
-        vaciarConsumidos();
-        {
+        // Not yet handed out: workers may be waiting for room, or after a stop for this
+        // very file. Handed out, a worker has it in hand and nothing else is needed.
+        const bool sinTomar = !a;
+        if (sinTomar) {
+            vaciarConsumidos();
             std::lock_guard l(e.m);
             e.carpetaEsperada = &carpeta;
             e.setupEsperado = k;
-            // Workers that found no room ahead before may take it now.
-            if (!a)
-                e.despertarTrabajadores();
+            e.despertarTrabajadores();
         }
         auto ultima = Reloj::now();
         for (int vuelta = 0;; ++vuelta) {
@@ -698,7 +707,7 @@ ArchivoAdelantado *Adelanto::esperarEscaneo(CarpetaAdelantada &carpeta, std::siz
             }
             // A short spin first: a worker usually finishes within microseconds, and
             // waking a sleeping thread costs more than that.
-            if (vuelta < 64) {
+            if (vuelta < vueltasEspera) {
                 std::this_thread::yield();
                 continue;
             }
@@ -711,8 +720,10 @@ ArchivoAdelantado *Adelanto::esperarEscaneo(CarpetaAdelantada &carpeta, std::siz
                 e.ventana.wait_for(l, a ? entreMiradas : entreEntregas);
             e.ventanaDormida.store(false);
         }
-        std::lock_guard l(e.m);
-        e.carpetaEsperada = nullptr;
+        if (sinTomar) {
+            std::lock_guard l(e.m);
+            e.carpetaEsperada = nullptr;
+        }
     }
     if (!a)
         return nullptr;
