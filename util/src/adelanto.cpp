@@ -140,18 +140,51 @@ Listado listar(const plataforma::FileSystemObject &fso, const std::string &ruta,
 
 } // namespace
 
+// Tells the processor that this thread spins, so that it spends less on the loop.
+inline void pausa() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
+// A mutex that spins briefly before it sleeps: it is held for microseconds at a time,
+// and a waiter put to sleep costs the holder a wake-up in the kernel when it lets go.
+// Waited on with std::condition_variable_any, since std::condition_variable takes only
+// std::mutex.
+class Cerrojo
+{
+public:
+    void lock()
+    {
+        for (int vuelta = 0; vuelta < 200; ++vuelta) {
+            if (m_.try_lock())
+                return;
+            pausa();
+        }
+        m_.lock();
+    }
+    bool try_lock() { return m_.try_lock(); }
+    void unlock() { m_.unlock(); }
+
+private:
+    std::mutex m_;
+};
+
 struct Adelanto::Estado
 {
     Estado(const std::string &patronTexto)
         : patron(patronTexto)
     { }
 
-    std::mutex m;
+    Cerrojo m;
     // Workers wait here for work or for room ahead; the window waits on `ventana` only
     // after it has said so in `ventanaDormida`, so that workers wake it only then.
-    std::condition_variable trabajo;
-    std::condition_variable ventana;
-    std::condition_variable fin;
+    std::condition_variable_any trabajo;
+    std::condition_variable_any ventana;
+    std::condition_variable_any fin;
     unsigned trabajadoresEsperando = 0;
     std::atomic<bool> ventanaDormida {false};
     // Files finished, and how many finished files wake the sleeping window: it is woken
@@ -497,7 +530,7 @@ namespace {
 // those left have stayed asleep in the kernel for `esperaUnion`: those may be in a read that
 // never returns (a share that does not answer). A worker on a processor, or waiting for one
 // on a busy machine, soon sees the cancel and is waited for.
-void esperarFin(Adelanto::Estado &e, std::unique_lock<std::mutex> &l)
+void esperarFin(Adelanto::Estado &e, std::unique_lock<Cerrojo> &l)
 {
     const auto inicio = Reloj::now();
     std::vector<Reloj::time_point> visto(e.terminado.size(), inicio);
