@@ -22,10 +22,15 @@ constexpr auto cotaParada = std::chrono::milliseconds(200);
 constexpr auto graciaParada = std::chrono::milliseconds(100);
 // Longest time the window's thread goes without handing over while it waits.
 constexpr auto entreEntregas = std::chrono::milliseconds(5);
-// Files finished that wake the window when it sleeps waiting for one.
-constexpr std::uint64_t lote = 32;
-// How often it looks at a file's pump calls while a worker still reads the file.
-constexpr auto entreMiradas = std::chrono::milliseconds(1);
+// Turns of the window's spin, yielding the processor, before it naps waiting for a worker.
+// Short: on a busy machine the window's spin takes the processor from the very worker it
+// waits for.
+constexpr int vueltasEspera = 16;
+// The window's nap, between two looks at what it waits for (and at a file's pump calls
+// while a worker still reads it). It naps rather than being woken: a wake-up costs the
+// worker a system call and the window's processor an interrupt, once for each item it
+// waits for, which measured slower than the window looking again on its own.
+constexpr auto siesta = std::chrono::microseconds(50);
 // How long the end of a search waits for a worker that stays asleep in the kernel before
 // leaving it to end on its own.
 constexpr auto esperaUnion = std::chrono::milliseconds(150);
@@ -138,25 +143,50 @@ Listado listar(const plataforma::FileSystemObject &fso, const std::string &ruta,
 
 } // namespace
 
+// Tells the processor that this thread spins, so that it spends less on the loop.
+inline void pausa() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
+// A mutex that spins briefly before it sleeps: it is held for microseconds at a time,
+// and a waiter put to sleep costs the holder a wake-up in the kernel when it lets go.
+// Waited on with std::condition_variable_any, since std::condition_variable takes only
+// std::mutex.
+class Cerrojo
+{
+public:
+    void lock()
+    {
+        for (int vuelta = 0; vuelta < 200; ++vuelta) {
+            if (m_.try_lock())
+                return;
+            pausa();
+        }
+        m_.lock();
+    }
+    bool try_lock() { return m_.try_lock(); }
+    void unlock() { m_.unlock(); }
+
+private:
+    std::mutex m_;
+};
+
 struct Adelanto::Estado
 {
     Estado(const std::string &patronTexto)
         : patron(patronTexto)
     { }
 
-    std::mutex m;
-    // Workers wait here for work or for room ahead; the window waits on `ventana` only
-    // after it has said so in `ventanaDormida`, so that workers wake it only then.
-    std::condition_variable trabajo;
-    std::condition_variable ventana;
-    std::condition_variable fin;
+    Cerrojo m;
+    // Workers wait here for work or for room ahead.
+    std::condition_variable_any trabajo;
+    std::condition_variable_any fin;
     unsigned trabajadoresEsperando = 0;
-    std::atomic<bool> ventanaDormida {false};
-    // Files finished, and how many finished files wake the sleeping window: it is woken
-    // once for a few of them, not once for each (a wake-up costs the worker more than a
-    // file's scan), and at once when a worker runs out of work.
-    std::atomic<std::uint64_t> terminados {0};
-    std::atomic<std::uint64_t> despertarEn {0};
 
     std::set<Entrada, Orden> pendientes;
     // Places of the items taken and not yet replayed (nor given up by the window).
@@ -336,17 +366,6 @@ struct Adelanto::Estado
         for (std::size_t i = 0; i < std::min<std::size_t>(items, trabajadoresEsperando); ++i)
             trabajo.notify_one();
     }
-
-    // Wakes the window if it sleeps; called by a worker without the lock.
-    void despertarVentana()
-    {
-        if (ventanaDormida.load()) {
-            {
-                const std::lock_guard l(m);
-            }
-            ventana.notify_one();
-        }
-    }
 };
 
 namespace {
@@ -387,9 +406,13 @@ private:
 
 } // namespace
 
+// Wide: one slow item (a large file, a folder of many entries) holds the window while the
+// other workers go on within this bound, and with a narrow one they soon sat idle waiting
+// for room; what waits for the window is small (a file's first matching line and its
+// error, a folder's listing).
 std::size_t Adelanto::limitePara(unsigned hilos) noexcept
 {
-    return std::max<std::size_t>(64, 8 * static_cast<std::size_t>(hilos));
+    return std::max<std::size_t>(256, 64 * static_cast<std::size_t>(hilos));
 }
 
 Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
@@ -440,8 +463,6 @@ void Adelanto::lanzar(unsigned i)
             while (!e.cancelado) {
                 if (!e.tomar(t)) {
                     ++e.trabajadoresEsperando;
-                    if (e.ventanaDormida.load())
-                        e.ventana.notify_one();
                     e.trabajo.wait(l);
                     --e.trabajadoresEsperando;
                     continue;
@@ -452,7 +473,6 @@ void Adelanto::lanzar(unsigned i)
                     l.lock();
                     e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
                     l.unlock();
-                    e.despertarVentana();
                 }
                 for (auto &[puntero, ruta] : t.archivos) {
                     ArchivoAdelantado &a = *puntero;
@@ -471,8 +491,6 @@ void Adelanto::lanzar(unsigned i)
                         a.errorApertura = plataforma::errorDesdeExcepcion(error);
                     }
                     a.hecho.store(true);
-                    if (e.terminados.fetch_add(1) + 1 >= e.despertarEn.load())
-                        e.despertarVentana();
                 }
                 l.lock();
                 // Dropped under the lock: the window may be dropping its own share.
@@ -491,7 +509,7 @@ namespace {
 // those left have stayed asleep in the kernel for `esperaUnion`: those may be in a read that
 // never returns (a share that does not answer). A worker on a processor, or waiting for one
 // on a busy machine, soon sees the cancel and is waited for.
-void esperarFin(Adelanto::Estado &e, std::unique_lock<std::mutex> &l)
+void esperarFin(Adelanto::Estado &e, std::unique_lock<Cerrojo> &l)
 {
     const auto inicio = Reloj::now();
     std::vector<Reloj::time_point> visto(e.terminado.size(), inicio);
@@ -608,8 +626,13 @@ void Adelanto::vaciarConsumidos()
 
 bool Adelanto::esperarListado(CarpetaAdelantada &carpeta, const Espera &espera)
 {
-    if (carpeta.listadaVista.load(std::memory_order_acquire))
-        return true;
+    // A short spin first, without the lock, as for a file: the usual wait is for a
+    // listing a worker has in hand, which takes it microseconds.
+    for (int vuelta = 0; vuelta < vueltasEspera; ++vuelta) {
+        if (carpeta.listadaVista.load(std::memory_order_acquire))
+            return true;
+        std::this_thread::yield();
+    }
     vaciarConsumidos();
     Estado &e = *estado_;
     std::unique_lock l(e.m);
@@ -624,9 +647,9 @@ bool Adelanto::esperarListado(CarpetaAdelantada &carpeta, const Espera &espera)
             if (carpeta.estado == CarpetaAdelantada::Estado::sinListar || e.pasadaLaCota())
                 return false;
         }
-        e.ventanaDormida.store(true);
-        e.ventana.wait_for(l, entreEntregas);
-        e.ventanaDormida.store(false);
+        l.unlock();
+        std::this_thread::sleep_for(siesta);
+        l.lock();
         if (carpeta.estado == CarpetaAdelantada::Estado::listada)
             break;
         if (Reloj::now() - ultima >= entreEntregas) {
@@ -661,14 +684,15 @@ ArchivoAdelantado *Adelanto::esperarEscaneo(CarpetaAdelantada &carpeta, std::siz
         a->enCurso.store(true);
     // The usual case: a worker has finished it already.
     if (!a || !a->hecho.load()) {
-        vaciarConsumidos();
-        {
+        // Not yet handed out: workers may be waiting for room, or after a stop for this
+        // very file. Handed out, a worker has it in hand and nothing else is needed.
+        const bool sinTomar = !a;
+        if (sinTomar) {
+            vaciarConsumidos();
             std::lock_guard l(e.m);
             e.carpetaEsperada = &carpeta;
             e.setupEsperado = k;
-            // Workers that found no room ahead before may take it now.
-            if (!a)
-                e.despertarTrabajadores();
+            e.despertarTrabajadores();
         }
         auto ultima = Reloj::now();
         for (int vuelta = 0;; ++vuelta) {
@@ -692,23 +716,16 @@ ArchivoAdelantado *Adelanto::esperarEscaneo(CarpetaAdelantada &carpeta, std::siz
                     parar();
                 ultima = Reloj::now();
             }
-            // A short spin first: a worker usually finishes within microseconds, and
-            // waking a sleeping thread costs more than that.
-            if (vuelta < 64) {
+            // A short spin first: a worker usually finishes within microseconds.
+            if (vuelta < vueltasEspera)
                 std::this_thread::yield();
-                continue;
-            }
-            std::unique_lock l(e.m);
-            e.despertarEn.store(e.terminados.load() + lote);
-            e.ventanaDormida.store(true);
-            const bool listo = a ? a->hecho.load()
-                                 : carpeta.tomados[k].load(std::memory_order_acquire) != nullptr;
-            if (!listo)
-                e.ventana.wait_for(l, a ? entreMiradas : entreEntregas);
-            e.ventanaDormida.store(false);
+            else
+                std::this_thread::sleep_for(siesta);
         }
-        std::lock_guard l(e.m);
-        e.carpetaEsperada = nullptr;
+        if (sinTomar) {
+            std::lock_guard l(e.m);
+            e.carpetaEsperada = nullptr;
+        }
     }
     if (!a)
         return nullptr;
