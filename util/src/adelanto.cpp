@@ -31,6 +31,16 @@ constexpr int vueltasEspera = 16;
 // worker a system call and the window's processor an interrupt, once for each item it
 // waits for, which measured slower than the window looking again on its own.
 constexpr auto siesta = std::chrono::microseconds(50);
+// Past this much of one wait (a read from a slow disk, a share that does not answer), the
+// nap grows, so that a long wait does not keep a processor busy waking up 20,000 times a
+// second; it stays well below the hand-over interval.
+constexpr auto esperaCorta = std::chrono::milliseconds(2);
+constexpr auto siestaLarga = std::chrono::milliseconds(1);
+
+void dormirEspera(Reloj::time_point desde)
+{
+    std::this_thread::sleep_for(Reloj::now() - desde < esperaCorta ? siesta : siestaLarga);
+}
 // How long the end of a search waits for a worker that stays asleep in the kernel before
 // leaving it to end on its own.
 constexpr auto esperaUnion = std::chrono::milliseconds(150);
@@ -639,7 +649,8 @@ bool Adelanto::esperarListado(CarpetaAdelantada &carpeta, const Espera &espera)
     // Workers that found no room ahead before may take it now.
     if (carpeta.estado == CarpetaAdelantada::Estado::sinListar)
         e.despertarTrabajadores();
-    auto ultima = Reloj::now();
+    const auto desde = Reloj::now();
+    auto ultima = desde;
     while (carpeta.estado != CarpetaAdelantada::Estado::listada) {
         if (e.parada.load(std::memory_order_relaxed)) {
             // Not begun: it never will be. Begun and stuck past the bound: blocked in the
@@ -648,7 +659,7 @@ bool Adelanto::esperarListado(CarpetaAdelantada &carpeta, const Espera &espera)
                 return false;
         }
         l.unlock();
-        std::this_thread::sleep_for(siesta);
+        dormirEspera(desde);
         l.lock();
         if (carpeta.estado == CarpetaAdelantada::Estado::listada)
             break;
@@ -694,7 +705,8 @@ ArchivoAdelantado *Adelanto::esperarEscaneo(CarpetaAdelantada &carpeta, std::siz
             e.setupEsperado = k;
             e.despertarTrabajadores();
         }
-        auto ultima = Reloj::now();
+        const auto desde = Reloj::now();
+        auto ultima = desde;
         for (int vuelta = 0;; ++vuelta) {
             if (!a) {
                 a = carpeta.tomados[k].load(std::memory_order_acquire);
@@ -720,7 +732,7 @@ ArchivoAdelantado *Adelanto::esperarEscaneo(CarpetaAdelantada &carpeta, std::siz
             if (vuelta < vueltasEspera)
                 std::this_thread::yield();
             else
-                std::this_thread::sleep_for(siesta);
+                dormirEspera(desde);
         }
         if (sinTomar) {
             std::lock_guard l(e.m);
