@@ -275,9 +275,12 @@ int main(int argc, char *argv[])
     fs::remove_all(dir / "enorme");
     fs::remove_all(dir / "pagemap");
 
-    // 3. Trees of many files: what ten times the files adds to the peak.
-    constexpr int pocos = 2000;
-    constexpr int muchos = 20000;
+    // 3. Trees of many files: what ten times the files adds to the peak. The smaller tree
+    //    already holds more items than the workers may have ahead of the window (twice 64
+    //    items for each of at most 16 workers: 2,048), so that both searches fill the
+    //    look-ahead and the difference is what each further file costs.
+    constexpr int pocos = 6000;
+    constexpr int muchos = 60000;
     arbolDeArchivos(dir / "pocos", pocos);
     arbolDeArchivos(dir / "muchos", muchos);
     // A first search warms the allocator and the toolkit; it is not counted.
