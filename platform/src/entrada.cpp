@@ -137,23 +137,13 @@ bool ArchivoTexto::rellenar()
     }
 }
 
-unsigned ArchivoTexto::unidadEn(const char *p) const noexcept
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    if (codificacion_ == Codificacion::utf16le)
-        return b[0] | (b[1] << 8);
-    if (codificacion_ == Codificacion::utf16be)
-        return (b[0] << 8) | b[1];
-    return b[0];
-}
-
 void ArchivoTexto::consumir(std::size_t bytes) noexcept
 {
     if (bytes == 0)
         return;
     inicio_ += bytes;
     // A LF right after a final CR belongs to its terminator.
-    saltarLF_ = unidadEn(buffer_.get() + inicio_ - (utf16() ? 2 : 1)) == '\r';
+    saltarLF_ = unidadEn(buffer_.get() + inicio_ - (utf16() ? 2 : 1), codificacion_) == '\r';
 }
 
 bool ArchivoTexto::quedaAlgo()

@@ -21,19 +21,9 @@ bool esUtf16(Codificacion c) noexcept
     return c == Codificacion::utf16le || c == Codificacion::utf16be;
 }
 
-unsigned unidadEn(const char *p, Codificacion c) noexcept
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    if (c == Codificacion::utf16le)
-        return b[0] | (b[1] << 8);
-    if (c == Codificacion::utf16be)
-        return (b[0] << 8) | b[1];
-    return b[0];
-}
-
 bool terminaEn(const char *p, Codificacion c) noexcept
 {
-    const unsigned u = unidadEn(p, c);
+    const unsigned u = plataforma::ArchivoTexto::unidadEn(p, c);
     return u == '\r' || u == '\n';
 }
 

@@ -171,9 +171,18 @@ public:
     };
     static Contadores contadores() noexcept;
 
+    // The byte, or the UTF-16 unit in `c`'s byte order, that starts at `p`.
+    static unsigned unidadEn(const char *p, Codificacion c) noexcept
+    {
+        const auto *b = reinterpret_cast<const unsigned char *>(p);
+        if (c == Codificacion::utf16le)
+            return b[0] | (b[1] << 8);
+        if (c == Codificacion::utf16be)
+            return (b[0] << 8) | b[1];
+        return b[0];
+    }
+
 private:
-    // The byte, or the UTF-16 unit, that starts at `p`.
-    unsigned unidadEn(const char *p) const noexcept;
     bool eofLento();
     std::string_view leerLineaLenta();
     bool rellenar();
