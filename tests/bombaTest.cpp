@@ -20,8 +20,10 @@ public:
         : BombaEventos(Ajustes {intervalo})
     { }
 
+    int llamadasEntregar = 0;
+
 protected:
-    void entregar() override { }
+    void entregar() override { ++llamadasEntregar; }
 };
 
 // Spins, making no pump call, until `tiempo` has passed: one long step of a search.
@@ -98,4 +100,14 @@ TEST(Bomba, TrasUnaLlamadaLargaLaSiguienteEntrega)
     pasoLargo(3 * intervalo);
     bomba.DoEventsVeces(5);
     EXPECT_EQ(bomba.entregas(), 4);
+}
+
+// A pump that gives its own hand-over (the command line's, which looks for Ctrl-C) gives
+// it while the search waits for a worker too.
+TEST(Bomba, LaEntregaEnEsperaEsLaDeLaBomba)
+{
+    BombaContada bomba(1h);
+    bomba.DoEventsEnEspera();
+    bomba.DoEventsEnEspera();
+    EXPECT_EQ(bomba.llamadasEntregar, 2);
 }

@@ -149,7 +149,9 @@ void BombaEventos::entregar()
 
 void BombaEventos::entregarEnEspera()
 {
-    QCoreApplication::processEvents();
+    // What a pump does at its hand-overs (a stop asked for from outside the toolkit, say)
+    // it does while the search waits too.
+    entregar();
 }
 
 } // namespace plataforma
