@@ -65,19 +65,17 @@ public:
     // A message box's text, each CR LF as a line break.
     void mensaje(const std::string &texto)
     {
-        borrarProgreso();
         std::string lineas;
         for (std::size_t i = 0; i < texto.size(); ++i) {
             if (texto[i] == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n')
                 continue;
             lineas += texto[i];
         }
-        std::fflush(stdout);
-        escribir(stderr, lineas + "\n");
-        std::fflush(stderr);
+        cierre(lineas);
         huboError_ = true;
     }
 
+    // A line of its own on standard error, after what standard output has so far.
     void cierre(const std::string &texto)
     {
         borrarProgreso();
@@ -201,6 +199,8 @@ public:
         const std::string mostrada = plataforma::comoLoMuestraUnControl(linea);
         consola_.antesDeCoincidencia();
         escribir(stdout, json_ ? lineaJson(ruta, mostrada) : lineaSimple(ruta, mostrada));
+        // At once, also into a pipe or a file: a script reads each folder as it is found.
+        std::fflush(stdout);
     }
 
 private:

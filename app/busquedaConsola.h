@@ -19,8 +19,8 @@ struct BusquedaConsola
 int buscarDesdeConsola(const BusquedaConsola &busqueda);
 
 // Flushes standard output and tells whether everything written to it, through stdio or
-// std::cout, reached it. A listing that could not be written (a full disk, a closed pipe's
-// reader gone) is not a result.
+// std::cout, reached it. A listing that could not be written (a full disk) is not a
+// result.
 bool salidaEscrita();
 
 // What standard error says when salidaEscrita() is false.

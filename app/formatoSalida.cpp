@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "formatoSalida.h"
 
+#include "util/textoMostrado.h"
+
 #include <cstdint>
 
 std::string lineaSimple(std::string_view ruta, std::string_view linea)
@@ -17,7 +19,7 @@ std::string lineaSimple(std::string_view ruta, std::string_view linea)
 std::string lineaJson(std::string_view ruta, std::string_view linea)
 {
     std::string salida = "{\"archivo\":";
-    if (esUtf8Valido(ruta))
+    if (util::esUtf8(ruta))
         salida += cadenaJson(ruta);
     else
         salida += "{\"bytes\":\"" + base64(ruta) + "\"}";
@@ -25,49 +27,6 @@ std::string lineaJson(std::string_view ruta, std::string_view linea)
     salida += cadenaJson(linea);
     salida += "}\n";
     return salida;
-}
-
-bool esUtf8Valido(std::string_view texto) noexcept
-{
-    std::size_t i = 0;
-    const std::size_t n = texto.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(texto[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int siguen = 0;
-        std::uint32_t punto = 0;
-        std::uint32_t minimo = 0;
-        if ((c & 0xE0) == 0xC0) {
-            siguen = 1;
-            punto = c & 0x1F;
-            minimo = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            siguen = 2;
-            punto = c & 0x0F;
-            minimo = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            siguen = 3;
-            punto = c & 0x07;
-            minimo = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i <= static_cast<std::size_t>(siguen))
-            return false;
-        for (int k = 1; k <= siguen; ++k) {
-            const auto b = static_cast<unsigned char>(texto[i + static_cast<std::size_t>(k)]);
-            if ((b & 0xC0) != 0x80)
-                return false;
-            punto = (punto << 6) | (b & 0x3F);
-        }
-        if (punto < minimo || punto > 0x10FFFF || (punto >= 0xD800 && punto <= 0xDFFF))
-            return false;
-        i += static_cast<std::size_t>(siguen) + 1;
-    }
-    return true;
 }
 
 std::string cadenaJson(std::string_view texto)

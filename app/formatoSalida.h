@@ -14,10 +14,6 @@ std::string lineaSimple(std::string_view ruta, std::string_view linea);
 // when it is valid UTF-8, otherwise {"bytes":"<base64 of its bytes>"}.
 std::string lineaJson(std::string_view ruta, std::string_view linea);
 
-// True when `texto` is well-formed UTF-8: no stray, overlong or surrogate sequence and
-// nothing past U+10FFFF.
-bool esUtf8Valido(std::string_view texto) noexcept;
-
 // `texto` as a JSON string literal, quotes included; `texto` must be valid UTF-8.
 std::string cadenaJson(std::string_view texto);
 

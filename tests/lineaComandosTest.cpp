@@ -14,6 +14,7 @@
 #include "util/busqueda.h"
 #include "util/dispositivos.h"
 #include "util/estado.h"
+#include "util/textoMostrado.h"
 
 #include "plataforma/fso.h"
 
@@ -514,6 +515,26 @@ TEST(LineaComandos, CtrlCDetieneLaBusqueda)
     }
 }
 
+// A match reaches a pipe when it is found, not when the search ends: here the search goes
+// on inside a file that takes minutes to read, until Ctrl-C.
+TEST(LineaComandos, CadaCoincidenciaSaleAlEncontrarla)
+{
+    prueba::Arbol arbol;
+    arbol.archivo("a/x.inf", "VEN_QV01&DEV_0100\r\n");
+    arbol.archivo("b/x.inf", "");
+    // 64 GiB of holes and no line break: read for minutes, stored in no block.
+    ASSERT_EQ(truncate(arbol.ruta("b/x.inf").c_str(), 64LL << 30), 0);
+    const std::string primera = arbol.ruta("a/x.inf") + ":VEN_QV01&DEV_0100\n";
+
+    prueba::QuelvarEnCurso quelvar({arbol.ruta(), "QV01", "0100"});
+    EXPECT_TRUE(quelvar.esperarSalidaPendiente(static_cast<int>(primera.size()), 20));
+    quelvar.senal(SIGINT);
+    const auto res = quelvar.terminar();
+    EXPECT_EQ(res.estado, 130);
+    EXPECT_EQ(res.salida, primera);
+    EXPECT_EQ(res.error, cierre(1));
+}
+
 TEST(LineaComandos, LeerArgumentos)
 {
     struct Caso
@@ -580,7 +601,7 @@ TEST(FormatoSalida, Utf8Base64YJson)
     };
     for (const CasoUtf8 &c : utf8) {
         SCOPED_TRACE(c.nombre);
-        EXPECT_EQ(esUtf8Valido(c.texto), c.valido);
+        EXPECT_EQ(util::esUtf8(c.texto), c.valido);
     }
     const std::pair<std::string, std::string> b64[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="},
         {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xFF\xFE\x00", 3), "//4A"}};
