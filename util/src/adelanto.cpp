@@ -428,13 +428,12 @@ std::size_t Adelanto::limitePara(unsigned hilos) noexcept
 Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
     const std::string &patron, unsigned hilos, std::size_t limite)
     : estado_(std::make_shared<Estado>(patron))
-    , limite_(limite)
 {
     hilos = std::max(1u, hilos);
     Estado &e = *estado_;
     e.incluirSubdirs = incluirSubdirs;
     e.extension = mayusculas(extension);
-    e.limite = limite_;
+    e.limite = limite;
     e.raiz = std::make_shared<CarpetaAdelantada>();
     e.raiz->ruta = ruta;
     e.raiz->yo = e.raiz;

@@ -146,10 +146,6 @@ public:
     void cerrarPaso() noexcept;
     void abrirPaso() noexcept;
 
-    // How far ahead of the window the workers may go: items (a folder's listing, a setup
-    // file's scan) taken and not yet replayed, before the one the window waits for.
-    std::size_t limite() const noexcept { return limite_; }
-
     // The bound the engine takes for `hilos` workers: enough items ahead to keep every
     // worker and the disk's queue busy while the window replays, few enough that what
     // waits costs little memory.
@@ -176,7 +172,6 @@ private:
     // Subfolders walked, whose nodes go at the same time: parent and index.
     std::vector<std::pair<CarpetaAdelantada *, std::size_t>> dejadas_;
     std::vector<std::thread> hilos_;
-    std::size_t limite_;
 };
 
 } // namespace util::detalle
