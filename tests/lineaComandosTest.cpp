@@ -634,7 +634,9 @@ TEST_F(ArbolGrande, TuberiaCerradaSinIgnorarSigpipe)
     EXPECT_EQ(res.estado, 128 + SIGPIPE);
     EXPECT_EQ(res.error, "");
     comprobarPrincipio(leido);
-    EXPECT_LT(vigia.archivosAbiertos(), carpetas / 2);
+    const long abiertos = vigia.archivosAbiertos();
+    EXPECT_GT(abiertos, 0);
+    EXPECT_LT(abiertos, carpetas / 2);
 }
 
 // What prints and ends says so too when its output cannot be written: it is no success.
