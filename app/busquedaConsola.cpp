@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "busquedaConsola.h"
-#include "entradaBusqueda.h"
 
 #include "formatoSalida.h"
 
@@ -10,6 +9,8 @@
 
 #include "plataforma/bomba.h"
 #include "plataforma/controles.h"
+#include "plataforma/error.h"
+#include "plataforma/fso.h"
 #include "plataforma/mensajes.h"
 #include "plataforma/terminal.h"
 
@@ -17,10 +18,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 namespace {
 
+using plataforma::DestinoSalida;
 using plataforma::Flujo;
 
 void escribir(std::FILE *flujo, std::string_view texto)
@@ -34,9 +37,17 @@ class Consola
 {
 public:
     Consola()
-        : progreso_(plataforma::esTerminal(Flujo::error))
-        , mismoTerminal_(plataforma::salidaYErrorMismoTerminal())
-    { }
+    {
+        const auto destino = plataforma::destinoSalida();
+        mismoTerminal_ = destino == DestinoSalida::mismaTerminal;
+        // Beside output that does not land on the terminal, or that lands on the line the
+        // progress line is cleared from first. Never beside a pipe: its reader may be
+        // showing it on this same terminal (| less, | grep), where the two would garble
+        // each other. Nor beside another terminal, whose line this one knows nothing of.
+        progreso_ = plataforma::esTerminal(Flujo::error)
+            && (mismoTerminal_ || destino == DestinoSalida::archivo
+                || destino == DestinoSalida::dispositivo);
+    }
 
     // "Buscando en …": control characters as '?', cut to the terminal's width. A terminal
     // redraws slowly, so a fast walk shows a folder at most every so often.
@@ -55,23 +66,21 @@ public:
         visible_ = true;
     }
 
-    // Before a match goes out: the progress line is cleared when the match would land on it.
-    void antesDeCoincidencia()
+    // A match on standard output, at once (also into a pipe or a file: a script reads each
+    // folder as it is found). The progress line is cleared first when the match would land
+    // on it. False when it could not be written.
+    bool coincidencia(std::string_view linea)
     {
         if (mismoTerminal_)
             borrarProgreso();
+        escribir(stdout, linea);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout);
     }
 
-    // A message box's text, each CR LF as a line break.
-    void mensaje(const std::string &texto)
+    // An error's line, "quelvar: " and what it is about, on standard error.
+    void error(const std::string &texto)
     {
-        std::string lineas;
-        for (std::size_t i = 0; i < texto.size(); ++i) {
-            if (texto[i] == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n')
-                continue;
-            lineas += texto[i];
-        }
-        cierre(lineas);
+        cierre(texto);
         huboError_ = true;
     }
 
@@ -119,8 +128,8 @@ private:
         return salida;
     }
 
-    bool progreso_;
-    bool mismoTerminal_;
+    bool progreso_ = false;
+    bool mismoTerminal_ = false;
     bool visible_ = false;
     bool huboError_ = false;
     std::chrono::steady_clock::time_point ultimo_ {};
@@ -186,7 +195,9 @@ private:
     const plataforma::CapturaInterrupcion &captura_;
 };
 
-// Every match, on standard output as soon as the engine records it.
+// Every match, on standard output as soon as the engine records it. The first that cannot
+// be written (a full disk, a pipe whose reader has gone) stops the search as the Stop
+// button does: what follows would be lost too.
 class OyenteConsola final : public util::OyenteCoincidencias
 {
 public:
@@ -196,30 +207,96 @@ public:
     { }
     void coincidencia(const std::string &ruta, std::string_view linea) override
     {
+        if (fallida_)
+            return;
         const std::string mostrada = plataforma::comoLoMuestraUnControl(linea);
-        consola_.antesDeCoincidencia();
-        escribir(stdout, json_ ? lineaJson(ruta, mostrada) : lineaSimple(ruta, mostrada));
-        // At once, also into a pipe or a file: a script reads each folder as it is found.
-        std::fflush(stdout);
+        if (consola_.coincidencia(json_ ? lineaJson(ruta, mostrada) : lineaSimple(ruta, mostrada)))
+            return;
+        fallida_ = true;
+        util::detenerBusqueda = util::verdadero;
     }
+
+    // Whether a match could not be written.
+    bool fallida() const noexcept { return fallida_; }
 
 private:
     Consola &consola_;
     bool json_;
+    bool fallida_ = false;
 };
 
-// Message boxes become their text on standard error.
+// "quelvar: RUTA: descripción (error N)"; without RUTA when the error names no path.
+std::string textoError(const std::string &ruta, const plataforma::ErrorEjecucion &error)
+{
+    return "quelvar: " + (ruta.empty() ? std::string() : ruta + ": ") + error.descripcion()
+        + " (error " + std::to_string(error.numero()) + ")";
+}
+
+// The errors of the walk and the scan, refused access too, each with the path it is about.
+class OyenteErroresConsola final : public util::OyenteErrores
+{
+public:
+    explicit OyenteErroresConsola(Consola &consola)
+        : consola_(consola)
+    { }
+    void error(const plataforma::ErrorEjecucion &error) override
+    {
+        // A folder that cannot be read fails both the scan of its files and the walk into
+        // its subfolders: one line says it.
+        std::string texto = textoError(error.ruta(), error);
+        if (texto == ultimo_)
+            return;
+        consola_.error(texto);
+        ultimo_ = std::move(texto);
+    }
+
+private:
+    Consola &consola_;
+    std::string ultimo_;
+};
+
+// Message boxes, should any be raised: their text on one line, each run of line breaks as
+// ": ". The engine's errors come through OyenteErroresConsola instead.
 class PresentadorConsola final : public plataforma::PresentadorMensajes
 {
 public:
     explicit PresentadorConsola(Consola &consola)
         : consola_(consola)
     { }
-    void presentar(const plataforma::Mensaje &mensaje) override { consola_.mensaje(mensaje.texto); }
+    void presentar(const plataforma::Mensaje &mensaje) override
+    {
+        std::string linea = "quelvar: ";
+        bool salto = false;
+        for (const char c : mensaje.texto) {
+            if (c == '\r' || c == '\n') {
+                salto = true;
+                continue;
+            }
+            if (salto)
+                linea += ": ";
+            salto = false;
+            linea += c;
+        }
+        consola_.error(linea);
+    }
 
 private:
     Consola &consola_;
 };
+
+// Why `ruta` cannot be searched, as its line on standard error; nothing when it can.
+std::optional<std::string> carpetaNoValida(const std::string &ruta)
+{
+    const plataforma::FileSystemObject &fso = util::crearFso();
+    try {
+        fso.GetFolder(ruta);
+        return std::nullopt;
+    } catch (const std::exception &e) {
+        if (fso.FileExists(ruta))
+            return "quelvar: " + ruta + ": no es una carpeta";
+        return textoError(ruta, plataforma::errorDesdeExcepcion(e));
+    }
+}
 
 } // namespace
 
@@ -231,29 +308,35 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
 
     util::numCoincidencias = 0;
     util::detenerBusqueda = util::falso;
-    if (!entradaBusquedaValida(busqueda.carpeta, busqueda.ven, busqueda.dev))
+    if (const auto mal = carpetaNoValida(busqueda.carpeta)) {
+        consola.error(*mal);
         return 2;
+    }
 
     const plataforma::CapturaInterrupcion captura;
     EtiquetaConsola lblEstado(consola);
     CajaConsola txtResultados, txtArchivos;
     BombaConsola bomba(captura);
     OyenteConsola oyente(consola, busqueda.json);
-    util::VentanaBusqueda frmBusqueda {lblEstado, txtResultados, txtArchivos, bomba, &oyente};
+    OyenteErroresConsola oyenteErrores(consola);
+    util::VentanaBusqueda frmBusqueda {
+        lblEstado, txtResultados, txtArchivos, bomba, &oyente, &oyenteErrores};
     const std::int16_t incluirSubdirs = busqueda.incluirSubdirs ? util::verdadero : util::falso;
     util::buscarEnDirectorio(
         frmBusqueda, busqueda.ven, busqueda.dev, busqueda.subsys, busqueda.carpeta, incluirSubdirs);
 
-    const auto encontradas = util::numCoincidencias;
-    if (!salidaEscrita())
-        consola.mensaje(textoSalidaNoEscrita);
-    consola.cierre(
-        "Busqueda finalizada. " + std::to_string(encontradas) + " coincidencias encontradas");
+    // Output that did not reach its place is no result: no count of it either.
+    if (oyente.fallida() || !salidaEscrita()) {
+        consola.error(textoSalidaNoEscrita);
+        return 2;
+    }
+    consola.cierre("Busqueda finalizada. " + std::to_string(util::numCoincidencias)
+        + " coincidencias encontradas");
     if (captura.pedida())
         return 130;
     if (consola.huboError())
         return 2;
-    return encontradas > 0 ? 0 : 1;
+    return util::numCoincidencias > 0 ? 0 : 1;
 }
 
 bool salidaEscrita()

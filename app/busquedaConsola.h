@@ -3,7 +3,7 @@
 
 #include <string>
 
-// A search asked for on the command line.
+// A search asked for on the command line: the ID's parts go into the pattern as they are.
 struct BusquedaConsola
 {
     std::string carpeta, ven, dev, subsys;
@@ -11,11 +11,13 @@ struct BusquedaConsola
     bool json = false;
 };
 
-// Checks the input as the window does, runs the window's engine on it and writes each
-// match on standard output, as it is found; messages, the progress line (only on a
-// terminal) and the closing count go to standard error. Ctrl-C stops the search as the
-// Stop button does. Returns the exit status: 0 a match listed, 1 none, 2 bad input or an
-// error shown, 130 interrupted. Touches no widget and needs no QApplication.
+// Checks that the folder can be searched, runs the window's engine on it and writes each
+// match on standard output as it is found; the progress line (see Consola), every error
+// met ("quelvar: RUTA: descripción (error N)", the walk going on) and the closing count go
+// to standard error. A match that cannot be written stops the search: then no closing count.
+// Ctrl-C stops the search as the Stop button does. Returns the exit status: 0 a match
+// listed, 1 none, 2 a folder that cannot be searched, an error shown or output lost, 130
+// interrupted. Touches no widget and needs no QApplication.
 int buscarDesdeConsola(const BusquedaConsola &busqueda);
 
 // Flushes standard output and tells whether everything written to it, through stdio or

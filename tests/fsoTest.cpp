@@ -151,7 +151,8 @@ TEST(Fso, EnlacesACarpetasFueraEnlacesAArchivosDentro)
     EXPECT_EQ(porEnlace.Files().front().Path(), arbol.ruta("f/aCarpeta/dentro.inf"));
 }
 
-TEST(Fso, FolderExistsContestaSinLanzar)
+// FolderExists and FileExists: a folder, something else that exists, or nothing.
+TEST(Fso, FolderExistsYFileExistsContestanSinLanzar)
 {
     Arbol arbol;
     arbol.carpeta("c");
@@ -164,27 +165,31 @@ TEST(Fso, FolderExistsContestaSinLanzar)
         const char *nombre;
         std::string ruta;
         bool existe;
+        bool otraCosa; // FileExists
     };
     const Caso casos[] = {
-        {"carpeta", arbol.ruta("c"), true},
-        {"con separador final", arbol.ruta("c") + "/", true},
-        {"raiz", "/", true},
-        {"enlace a carpeta", arbol.ruta("aCarpeta"), true},
-        {"vacio", "", false},
-        {"no existe", arbol.ruta("nada"), false},
-        {"archivo", arbol.ruta("c/archivo.inf"), false},
-        {"debajo de un archivo", arbol.ruta("c/archivo.inf/x"), false},
-        {"enlace colgante", arbol.ruta("colgante"), false},
-        {"fifo", arbol.ruta("tubo"), false},
-        {"nombre demasiado largo", arbol.ruta(std::string(300, 'n')), false},
-        {"ruta demasiado larga", arbol.ruta() + std::string(70000, '/') + "c", true},
-        {"ruta larga inexistente", std::string(70000, 'x'), false},
-        {"blancos", "   ", false},
+        {"carpeta", arbol.ruta("c"), true, false},
+        {"con separador final", arbol.ruta("c") + "/", true, false},
+        {"raiz", "/", true, false},
+        {"enlace a carpeta", arbol.ruta("aCarpeta"), true, false},
+        {"vacio", "", false, false},
+        {"no existe", arbol.ruta("nada"), false, false},
+        {"archivo", arbol.ruta("c/archivo.inf"), false, true},
+        {"debajo de un archivo", arbol.ruta("c/archivo.inf/x"), false, false},
+        {"enlace colgante", arbol.ruta("colgante"), false, false},
+        {"fifo", arbol.ruta("tubo"), false, true},
+        {"nombre demasiado largo", arbol.ruta(std::string(300, 'n')), false, false},
+        {"ruta demasiado larga", arbol.ruta() + std::string(70000, '/') + "c", true, false},
+        {"archivo por una ruta demasiado larga",
+            arbol.ruta() + std::string(70000, '/') + "c/archivo.inf", false, true},
+        {"ruta larga inexistente", std::string(70000, 'x'), false, false},
+        {"blancos", "   ", false, false},
     };
     FileSystemObject fso;
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nombre);
         EXPECT_EQ(fso.FolderExists(caso.ruta), caso.existe);
+        EXPECT_EQ(fso.FileExists(caso.ruta), caso.otraCosa);
     }
 }
 

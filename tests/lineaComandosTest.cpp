@@ -9,6 +9,7 @@
 
 #include "soporte/arbol.h"
 #include "soporte/programa.h"
+#include "soporte/sinPrivilegios.h"
 #include "soporte/ventanaPrueba.h"
 
 #include "util/busqueda.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include <csignal>
@@ -37,7 +39,10 @@
 #include <string>
 #include <vector>
 
+#include <climits>
+
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,34 +79,34 @@ protected:
     void SetUp() override
     {
         prueba::reiniciarEstado();
-        arbol.archivo("raiz.inf", "[Version]\r\nPCI\\VEN_QV01&DEV_0100 ; raiz\r\n");
+        arbol.archivo("raiz.inf", "[Version]\r\nPCI\\VEN_0E01&DEV_0100 ; raiz\r\n");
         arbol.archivo("b/uno.inf", "nada\r\n");
         arbol.archivo("b/dos.INF",
-            "x\r\npci\\ven_qv01&dev_0100&subsys_1\tcon\x01"
+            "x\r\npci\\ven_0e01&dev_0100&subsys_1\tcon\x01"
             "control\r\n");
-        arbol.archivo("b/tres.inf", "VEN_QV01&DEV_0100 tercero\r\n");
-        arbol.utf16("A/ancho.inf", "; cabecera\r\nVEN_QV01&DEV_0100 utf16\r\n");
+        arbol.archivo("b/tres.inf", "VEN_0E01&DEV_0100 tercero\r\n");
+        arbol.utf16("A/ancho.inf", "; cabecera\r\nVEN_0E01&DEV_0100 utf16\r\n");
         arbol.archivo("A/hondo/largo.inf", largo + "\r\n");
-        arbol.archivo("c/latin1.inf", "VEN_QV01&DEV_0100 caf\xE9\n");
-        arbol.archivo("c/leeme.txt", "VEN_QV01&DEV_0100 no se lee\n");
-        arbol.archivo("d/otro.inf", "VEN_QV02&DEV_0100\n");
+        arbol.archivo("c/latin1.inf", "VEN_0E01&DEV_0100 caf\xE9\n");
+        arbol.archivo("c/leeme.txt", "VEN_0E01&DEV_0100 no se lee\n");
+        arbol.archivo("d/otro.inf", "VEN_0E02&DEV_0100\n");
     }
 
     std::string r(const std::string &relativa) const { return arbol.ruta(relativa); }
 
     prueba::Arbol arbol;
-    const std::string largo = std::string(2000, 'x') + "VEN_QV01&DEV_0100" + std::string(3000, 'y');
+    const std::string largo = std::string(2000, 'x') + "VEN_0E01&DEV_0100" + std::string(3000, 'y');
     const std::string largoMostrado = largo.substr(0, util::maxLineaMostrada) + "…";
 };
 
 TEST_F(ArbolDeMuestra, ListaEnElOrdenDelRecorrido)
 {
-    const auto res = correrQuelvar({r(""), "QV01", "0100"});
+    const auto res = correrQuelvar({r(""), "0E01", "0100"});
     EXPECT_EQ(res.estado, 0);
-    const std::string esperado = r("raiz.inf") + ":PCI\\VEN_QV01&DEV_0100 ; raiz\n"
-        + r("A/ancho.inf") + ":VEN_QV01&DEV_0100 utf16\n" + r("A/hondo/largo.inf") + ":"
-        + largoMostrado + "\n" + r("b/dos.INF") + ":pci\\ven_qv01&dev_0100&subsys_1\tcon\x01"
-        + "control\n" + r("c/latin1.inf") + ":VEN_QV01&DEV_0100 caf\xC3\xA9\n";
+    const std::string esperado = r("raiz.inf") + ":PCI\\VEN_0E01&DEV_0100 ; raiz\n"
+        + r("A/ancho.inf") + ":VEN_0E01&DEV_0100 utf16\n" + r("A/hondo/largo.inf") + ":"
+        + largoMostrado + "\n" + r("b/dos.INF") + ":pci\\ven_0e01&dev_0100&subsys_1\tcon\x01"
+        + "control\n" + r("c/latin1.inf") + ":VEN_0E01&DEV_0100 caf\xC3\xA9\n";
     EXPECT_EQ(res.salida, esperado);
     // Not a terminal: the closing line alone, no progress.
     EXPECT_EQ(res.error, cierre(5));
@@ -109,16 +114,16 @@ TEST_F(ArbolDeMuestra, ListaEnElOrdenDelRecorrido)
 
 TEST_F(ArbolDeMuestra, JsonUnObjetoPorLinea)
 {
-    const auto res = correrQuelvar({"--json", r(""), "qv01", "0100"});
+    const auto res = correrQuelvar({"--json", r(""), "0e01", "0100"});
     EXPECT_EQ(res.estado, 0);
     const auto objeto = [](const std::string &archivo, const std::string &linea) {
         return "{\"archivo\":\"" + archivo + "\",\"linea\":\"" + linea + "\"}\n";
     };
-    const std::string esperado = objeto(r("raiz.inf"), "PCI\\\\VEN_QV01&DEV_0100 ; raiz")
-        + objeto(r("A/ancho.inf"), "VEN_QV01&DEV_0100 utf16")
+    const std::string esperado = objeto(r("raiz.inf"), "PCI\\\\VEN_0E01&DEV_0100 ; raiz")
+        + objeto(r("A/ancho.inf"), "VEN_0E01&DEV_0100 utf16")
         + objeto(r("A/hondo/largo.inf"), largoMostrado)
-        + objeto(r("b/dos.INF"), "pci\\\\ven_qv01&dev_0100&subsys_1\\tcon\\u0001control")
-        + objeto(r("c/latin1.inf"), "VEN_QV01&DEV_0100 caf\xC3\xA9");
+        + objeto(r("b/dos.INF"), "pci\\\\ven_0e01&dev_0100&subsys_1\\tcon\\u0001control")
+        + objeto(r("c/latin1.inf"), "VEN_0E01&DEV_0100 caf\xC3\xA9");
     EXPECT_EQ(res.salida, esperado);
     EXPECT_EQ(res.error, cierre(5));
 }
@@ -129,7 +134,7 @@ TEST_F(ArbolDeMuestra, LoMismoQueLaVentana)
 {
     prueba::VentanaPrueba ventana;
     auto vista = ventana.vista();
-    util::buscarEnDirectorio(vista, "QV01", "0100", "", r(""), util::verdadero);
+    util::buscarEnDirectorio(vista, "0E01", "0100", "", r(""), util::verdadero);
     const std::vector<std::string> archivos = partirLineas(ventana.txtArchivos.Text(), "\r\n");
     std::vector<std::string> resultados;
     for (const std::string &e : partirLineas(ventana.txtResultados.Text(), "\r\n"))
@@ -138,7 +143,7 @@ TEST_F(ArbolDeMuestra, LoMismoQueLaVentana)
     ASSERT_EQ(archivos.size(), 5u);
     ASSERT_EQ(resultados.size(), archivos.size());
 
-    const auto res = correrQuelvar({r(""), "QV01", "0100"});
+    const auto res = correrQuelvar({r(""), "0E01", "0100"});
     const std::vector<std::string> lineas = partirLineas(res.salida, "\n");
     ASSERT_EQ(lineas.size(), archivos.size());
     for (std::size_t i = 0; i < lineas.size(); ++i) {
@@ -153,74 +158,169 @@ TEST_F(ArbolDeMuestra, SinSubdirectoriosSoloLaCarpeta)
 {
     for (const char *opcion : {"-s", "--sin-subdirectorios"}) {
         SCOPED_TRACE(opcion);
-        const auto res = correrQuelvar({r("b"), "QV01", "0100", opcion});
+        const auto res = correrQuelvar({r("b"), "0E01", "0100", opcion});
         EXPECT_EQ(res.estado, 0);
         EXPECT_EQ(res.salida,
             r("b/dos.INF")
-                + ":pci\\ven_qv01&dev_0100&subsys_1\tcon\x01"
+                + ":pci\\ven_0e01&dev_0100&subsys_1\tcon\x01"
                   "control\n");
         EXPECT_EQ(res.error, cierre(1));
     }
-    const auto raiz = correrQuelvar({"-s", r(""), "QV01", "0100"});
-    EXPECT_EQ(raiz.salida, r("raiz.inf") + ":PCI\\VEN_QV01&DEV_0100 ; raiz\n");
+    const auto raiz = correrQuelvar({"-s", r(""), "0E01", "0100"});
+    EXPECT_EQ(raiz.salida, r("raiz.inf") + ":PCI\\VEN_0E01&DEV_0100 ; raiz\n");
 }
 
 TEST_F(ArbolDeMuestra, ConSubsistema)
 {
-    const auto res = correrQuelvar({r(""), "QV01", "0100", "1"});
+    const auto res = correrQuelvar({r(""), "0E01", "0100", "1"});
     EXPECT_EQ(res.estado, 0);
     EXPECT_EQ(res.salida,
         r("b/dos.INF")
-            + ":pci\\ven_qv01&dev_0100&subsys_1\tcon\x01"
+            + ":pci\\ven_0e01&dev_0100&subsys_1\tcon\x01"
               "control\n");
 }
 
 TEST_F(ArbolDeMuestra, SinCoincidenciasSaleConUno)
 {
-    const auto res = correrQuelvar({r(""), "QV09", "0100"});
+    const auto res = correrQuelvar({r(""), "0E09", "0100"});
     EXPECT_EQ(res.estado, 1);
     EXPECT_EQ(res.salida, "");
     EXPECT_EQ(res.error, cierre(0));
 }
 
-// Bad input: the window's own texts, nothing searched, exit status 2; a wrong command line
-// is one line of usage.
+// A wrong command line is one line naming what is wrong, then the line that points to
+// --help; a folder that cannot be searched is one line naming it, as it was given. Nothing
+// is searched, and the exit status is 2.
 TEST_F(ArbolDeMuestra, EntradasNoValidas)
 {
-    const std::string faltan = "ingresa ruta de directorio válida, VEN y DEV del driver a buscar\n";
-    const std::string noExiste = "la ruta ingresada no es válida. Directorio no existe\n";
+    const auto uso = [](const std::string &motivo) {
+        return "quelvar: " + motivo + "\n" + textoPruebeAyuda + "\n";
+    };
+    const auto noEsId = [&uso](const std::string &argumento) {
+        return uso("«" + argumento
+            + "» no es un id de hardware válido: VEN_ y DEV_ de 1 a 4 cifras hexadecimales, "
+              "SUBSYS_ de 1 a 8");
+    };
+    const std::string noEsPar = " válido: 4 cifras hexadecimales a cada lado de «:»";
+    const std::string noExiste = ": No se encontró la ruta de acceso (error 76)\n";
     struct Caso
     {
         const char *nombre;
         std::vector<std::string> argumentos;
-        std::string error; // empty: one line of usage
+        std::string error;
     };
     const Caso casos[] = {
-        {"carpeta que no existe", {r("no/existe"), "QV01", "0100"}, noExiste},
-        {"DEV vacío", {r(""), "QV01", ""}, faltan},
-        {"VEN vacío", {r(""), "", "0100"}, faltan},
-        {"carpeta vacía", {"", "QV01", "0100"}, faltan},
-        {"DEV vacío y carpeta que no existe", {r("no/existe"), "QV01", ""}, faltan},
-        {"un archivo no es una carpeta", {r("raiz.inf"), "QV01", "0100"}, noExiste},
-        {"tras -- un guion es un argumento", {"--", "-s", "QV01", "0100"}, noExiste},
-        {"opción desconocida", {"-x", r(""), "QV01", "0100"}, ""},
-        {"opción de Qt", {"-platform", "offscreen", r(""), "QV01"}, ""},
-        {"faltan argumentos", {r(""), "QV01"}, ""},
-        {"sobran argumentos", {r(""), "QV01", "0100", "1", "2"}, ""},
-        {"solo opciones", {"--json"}, ""},
+        {"carpeta que no existe", {r("no/existe"), "0E01", "0100"},
+            "quelvar: " + r("no/existe") + noExiste},
+        {"carpeta relativa que no existe", {"no/existe", "0E01", "0100"},
+            "quelvar: no/existe" + noExiste},
+        {"debajo de un archivo", {r("raiz.inf/x"), "0E01", "0100"},
+            "quelvar: " + r("raiz.inf/x") + noExiste},
+        {"un archivo no es una carpeta", {r("raiz.inf"), "0E01", "0100"},
+            "quelvar: " + r("raiz.inf") + ": no es una carpeta\n"},
+        {"/dev/null no es una carpeta", {"/dev/null", "0E01", "0100"},
+            "quelvar: /dev/null: no es una carpeta\n"},
+        {"tras -- un guion es un argumento", {"--", "-s", "0E01", "0100"},
+            "quelvar: -s" + noExiste},
+        {"solo opciones", {"--json"}, uso("faltan CARPETA, VEN y DEV")},
+        {"solo la carpeta", {r("")}, uso("faltan VEN y DEV")},
+        {"sin DEV", {r(""), "0E01"}, uso("falta DEV")},
+        {"DEV vacío", {r(""), "0E01", ""}, uso("falta DEV")},
+        {"VEN vacío", {r(""), "", "0100"}, uso("falta VEN")},
+        {"carpeta vacía", {"", "0E01", "0100"}, uso("falta CARPETA")},
+        {"carpeta y DEV vacíos", {"", "0E01", ""}, uso("faltan CARPETA y DEV")},
+        {"todo vacío", {"", "", ""}, uso("faltan CARPETA, VEN y DEV")},
+        {"VEN que no es hexadecimal", {r(""), "ZZZZ", "0100"},
+            uso("«ZZZZ» no es un VEN válido: de 1 a 4 cifras hexadecimales")},
+        {"VEN en C", {r(""), "0x8086", "0100"},
+            uso("«0x8086» no es un VEN válido: de 1 a 4 cifras hexadecimales")},
+        {"VEN de cinco cifras", {r(""), "80861", "0100"},
+            uso("«80861» no es un VEN válido: de 1 a 4 cifras hexadecimales")},
+        {"VEN no válido y sin DEV", {r(""), "ZZZZ"},
+            uso("«ZZZZ» no es un VEN válido: de 1 a 4 cifras hexadecimales")},
+        {"DEV que no es hexadecimal", {r(""), "8086", "15G8"},
+            uso("«15G8» no es un DEV válido: de 1 a 4 cifras hexadecimales")},
+        {"SUBSYS de nueve cifras", {r(""), "8086", "15b8", "123456789"},
+            uso("«123456789» no es un SUBSYS válido: de 1 a 8 cifras hexadecimales")},
+        {"par de lspci corto", {r(""), "8086:15b"}, uso("«8086:15b» no es un VVVV:DDDD" + noEsPar)},
+        {"par de lspci entre corchetes", {r(""), "[8086:15b8]"},
+            uso("«[8086:15b8]» no es un VVVV:DDDD" + noEsPar)},
+        {"subsistema de lspci sin dos puntos", {r(""), "8086:15b8", "10438672"},
+            uso("«10438672» no es un SSSS:SSSS" + noEsPar)},
+        {"id de hardware sin DEV", {r(""), "PCI\\VEN_8086"}, noEsId("PCI\\VEN_8086")},
+        {"id de hardware con VEN de cinco cifras", {r(""), "PCI\\VEN_80861&DEV_15B8"},
+            noEsId("PCI\\VEN_80861&DEV_15B8")},
+        {"sobra uno", {r(""), "0E01", "0100", "1", "2"}, uso("sobra el argumento «2»")},
+        {"sobra tras un par de lspci", {r(""), "8086:15b8", "1043:8672", "x"},
+            uso("sobra el argumento «x»")},
+        {"sobra tras un id de hardware", {r(""), "PCI\\VEN_8086&DEV_15B8", "x"},
+            uso("sobra el argumento «x»")},
+        {"opción desconocida", {"-x", r(""), "0E01", "0100"}, uso("opción desconocida «-x»")},
+        {"opción desconocida junto a otra", {"-sx", r(""), "0E01", "0100"},
+            uso("opción desconocida «-x»")},
+        {"opción de Qt", {"-platform", "offscreen", r(""), "0E01"}, uso("opción desconocida «-p»")},
+        {"opción larga desconocida", {"--nada", r(""), "0E01", "0100"},
+            uso("opción desconocida «--nada»")},
+        {"opción larga con un valor", {"--json=sí", r(""), "0E01", "0100"},
+            uso("la opción «--json» no lleva argumento")},
+        {"prefijo con un valor", {"--js=1", r(""), "0E01", "0100"},
+            uso("la opción «--json» no lleva argumento")},
+        {"dispositivos con una carpeta", {"--dispositivos", "/"},
+            uso("--dispositivos no lleva otros argumentos")},
+        {"dispositivos con -s", {"-s", "--dispositivos"},
+            uso("--dispositivos no lleva otros argumentos")},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         const auto res = correrQuelvar(c.argumentos);
         EXPECT_EQ(res.estado, 2);
         EXPECT_EQ(res.salida, "");
-        if (!c.error.empty()) {
-            EXPECT_EQ(res.error, c.error);
-            continue;
-        }
-        EXPECT_EQ(res.error.rfind("quelvar: ", 0), 0u) << res.error;
-        EXPECT_NE(res.error.find(usoBreve()), std::string::npos) << res.error;
-        EXPECT_EQ(res.error.find('\n'), res.error.size() - 1) << res.error;
+        EXPECT_EQ(res.error, c.error);
+    }
+}
+
+// The device in each of its forms: the same pattern, so the same matches. An ID is part of
+// the line, as in the window, so a shorter one matches as a prefix.
+TEST(LineaComandos, FormasDelDispositivo)
+{
+    prueba::Arbol arbol;
+    arbol.archivo("a/x.inf", "PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_03\r\n");
+    arbol.archivo("b/y.inf", "pci\\ven_8086&dev_15b8&subsys_00008086\r\n");
+    arbol.archivo("c/z.inf", "PCI\\VEN_8086&DEV_0100\r\n");
+    const std::string a
+        = arbol.ruta("a/x.inf") + ":PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_03\n";
+    const std::string b = arbol.ruta("b/y.inf") + ":pci\\ven_8086&dev_15b8&subsys_00008086\n";
+    const std::string c = arbol.ruta("c/z.inf") + ":PCI\\VEN_8086&DEV_0100\n";
+    struct Caso
+    {
+        const char *nombre;
+        std::vector<std::string> dispositivo;
+        std::string salida;
+    };
+    const Caso casos[] = {
+        {"VEN DEV", {"8086", "15b8"}, a + b},
+        {"VEN DEV SUBSYS", {"8086", "15B8", "86721043"}, a},
+        {"SUBSYS vacío es ninguno", {"8086", "15b8", ""}, a + b},
+        {"VVVV:DDDD", {"8086:15b8"}, a + b},
+        {"VVVV:DDDD SSSS:SSSS, el subsistema al revés", {"8086:15b8", "1043:8672"}, a},
+        {"el subsistema de lspci no se toma tal cual", {"8086:15b8", "8672:1043"}, ""},
+        {"id de hardware entero, su REV no se busca",
+            {"PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_99"}, a},
+        {"id de hardware sin subsistema", {"pci\\ven_8086&dev_15b8"}, a + b},
+        {"id de hardware de audio", {"HDAUDIO\\FUNC_01&VEN_8086&DEV_0100"}, c},
+        {"DEV más corto, como prefijo", {"8086", "010"}, c},
+        {"SUBSYS más corto, como prefijo", {"8086", "15b8", "0000"}, b},
+        {"VEN más corto no es un prefijo del id", {"808", "15b8"}, ""},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        std::vector<std::string> argumentos {arbol.ruta()};
+        argumentos.insert(argumentos.end(), caso.dispositivo.begin(), caso.dispositivo.end());
+        const auto res = correrQuelvar(argumentos);
+        EXPECT_EQ(res.salida, caso.salida);
+        EXPECT_EQ(res.estado, caso.salida.empty() ? 1 : 0);
+        EXPECT_EQ(res.error,
+            cierre(static_cast<long>(std::count(caso.salida.begin(), caso.salida.end(), '\n'))));
     }
 }
 
@@ -242,10 +342,29 @@ TEST(LineaComandos, VersionYAyuda)
     }
     const std::string ayuda = textoAyuda();
     for (const char *parte : {"-s, --sin-subdirectorios", "--json", "-h, --help", "-V, --version",
-             "--dispositivos", "Estado de salida", "Entorno", "QUELVAR_HILOS", "Ejemplo", "130"}) {
+             "--dispositivos", "Estado de salida", "Entorno", "QUELVAR_HILOS", "Ejemplo", "130",
+             "CARPETA VEN DEV [SUBSYS]", "CARPETA VVVV:DDDD [SSSS:SSSS]", "CARPETA ID",
+             "DEV 010 encuentra DEV_0100", "quelvar: RUTA: motivo (error N)"}) {
         SCOPED_TRACE(parte);
         EXPECT_NE(ayuda.find(parte), std::string::npos);
     }
+}
+
+// Every line of --help fits an 80-column terminal: counted in characters, not bytes.
+TEST(LineaComandos, AyudaEnOchentaColumnas)
+{
+    const auto res = correrQuelvar({"--help"});
+    ASSERT_EQ(res.estado, 0);
+    ASSERT_TRUE(util::esUtf8(res.salida));
+    std::size_t lineas = 0;
+    for (const std::string &linea : partirLineas(res.salida, "\n")) {
+        ++lineas;
+        const auto caracteres = std::count_if(linea.begin(), linea.end(),
+            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        EXPECT_LE(caracteres, 80) << linea;
+        EXPECT_EQ(linea.find('\t'), std::string::npos) << linea;
+    }
+    EXPECT_GT(lineas, 20u);
 }
 
 // Whether `linea` is a hardware ID as Windows writes it (PCI\VEN_vvvv&DEV_dddd&SUBSYS_
@@ -296,8 +415,9 @@ TEST(LineaComandos, DispositivosDeEsteEquipo)
     const auto mal = correrQuelvar({"--dispositivos", "/"});
     EXPECT_EQ(mal.estado, 2);
     EXPECT_EQ(mal.salida, "");
-    EXPECT_EQ(mal.error.rfind("quelvar: --dispositivos no lleva otros argumentos; uso:", 0), 0u)
-        << mal.error;
+    EXPECT_EQ(mal.error,
+        std::string("quelvar: --dispositivos no lleva otros argumentos\n") + textoPruebeAyuda
+            + "\n");
 }
 
 // The children above run with no display and a platform that does not exist: the window
@@ -309,12 +429,12 @@ TEST(LineaComandos, SinArgumentosLaVentanaNoArrancaSinPantalla)
     EXPECT_NE(res.error.find("ninguna"), std::string::npos) << res.error;
 }
 
-// A folder the walk cannot open because its path is too long: the message box's text on
-// standard error, CR LF as one line break, and exit status 2 although a match was listed.
+// A folder the walk cannot open because its path is too long: one line naming it on
+// standard error, and exit status 2 although a match was listed.
 TEST(LineaComandos, UnMensajeDeErrorSaleConDos)
 {
     prueba::Arbol arbol;
-    arbol.archivo("m.inf", "VEN_QV01&DEV_0100\r\n");
+    arbol.archivo("m.inf", "VEN_0E01&DEV_0100\r\n");
     const std::string nombre(250, 'n');
     std::vector<int> fds {open(arbol.ruta().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     std::size_t largo = arbol.ruta().size();
@@ -324,10 +444,16 @@ TEST(LineaComandos, UnMensajeDeErrorSaleConDos)
         ASSERT_GE(fds.back(), 0);
         largo += 1 + nombre.size();
     }
-    const auto res = correrQuelvar({arbol.ruta(), "QV01", "0100"});
+    const auto res = correrQuelvar({arbol.ruta(), "0E01", "0100"});
     EXPECT_EQ(res.estado, 2);
-    EXPECT_EQ(res.salida, arbol.ruta("m.inf") + ":VEN_QV01&DEV_0100\n");
-    EXPECT_EQ(res.error, "error 75\nError de acceso a la ruta o al archivo\n" + cierre(1));
+    EXPECT_EQ(res.salida, arbol.ruta("m.inf") + ":VEN_0E01&DEV_0100\n");
+    // The first folder whose path is PATH_MAX long or longer.
+    std::string demasiado = arbol.ruta();
+    while (demasiado.size() < PATH_MAX)
+        demasiado += "/" + nombre;
+    EXPECT_EQ(res.error,
+        "quelvar: " + demasiado + ": Error de acceso a la ruta o al archivo (error 75)\n"
+            + cierre(1));
     for (std::size_t i = fds.size() - 1; i > 0; --i) {
         close(fds[i]);
         EXPECT_EQ(unlinkat(fds[i - 1], nombre.c_str(), AT_REMOVEDIR), 0);
@@ -335,12 +461,182 @@ TEST(LineaComandos, UnMensajeDeErrorSaleConDos)
     close(fds[0]);
 }
 
+// What the unprivileged user cannot read, run for real as that user: each file or folder
+// refused is one line naming it, the walk goes on, and the status is 2 though matches were
+// listed. A folder given that cannot be reached is named as it was given.
+TEST(LineaComandos, LoQueNoSePuedeLeerSeNombraYSaleConDos)
+{
+    prueba::Arbol arbol;
+    arbol.archivo("abierta/a.inf", "VEN_0E01&DEV_0100 a\r\n");
+    arbol.archivo("archivo/c.inf", "VEN_0E01&DEV_0100 c\r\n");
+    arbol.archivo("archivo/d.inf", "VEN_0E01&DEV_0100 d\r\n");
+    arbol.archivo("cerrada/b.inf", "VEN_0E01&DEV_0100 b\r\n");
+    arbol.archivo("cerrada/dentro/e.inf", "VEN_0E01&DEV_0100 e\r\n");
+    arbol.archivo("z/z.inf", "VEN_0E01&DEV_0100 z\r\n");
+    prueba::abrirParaTodos(arbol.ruta());
+    arbol.permisos("archivo/c.inf", 0600);
+    arbol.permisos("cerrada", 0700);
+
+    const std::vector<std::vector<std::string>> llamadas = {
+        {arbol.ruta(), "0E01", "0100"},
+        {arbol.ruta("cerrada"), "0E01", "0100"},
+        {arbol.ruta("cerrada/dentro"), "0E01", "0100"},
+    };
+    const auto resultado = prueba::ejecutarSinPrivilegios([&] {
+        std::vector<std::string> vistos;
+        for (const auto &argumentos : llamadas) {
+            const auto res = correrQuelvar(argumentos);
+            vistos.insert(vistos.end(), {std::to_string(res.estado), res.salida, res.error});
+        }
+        return vistos;
+    });
+    ASSERT_TRUE(resultado.completo) << resultado.fallo;
+    const std::string negado = ": Permiso denegado (error 70)\n";
+    const auto linea = [&](const std::string &archivo, const std::string &letra) {
+        return arbol.ruta(archivo) + ":VEN_0E01&DEV_0100 " + letra + "\n";
+    };
+    EXPECT_EQ(resultado.observaciones,
+        (std::vector<std::string> {
+            "2",
+            linea("abierta/a.inf", "a") + linea("archivo/d.inf", "d") + linea("z/z.inf", "z"),
+            "quelvar: " + arbol.ruta("archivo/c.inf") + negado + "quelvar: " + arbol.ruta("cerrada")
+                + negado + cierre(3),
+            "2",
+            "",
+            "quelvar: " + arbol.ruta("cerrada") + negado + cierre(0),
+            "2",
+            "",
+            "quelvar: " + arbol.ruta("cerrada/dentro") + negado,
+        }));
+}
+
 TEST_F(ArbolDeMuestra, SalidaQueNoSePuedeEscribir)
 {
-    prueba::QuelvarEnCurso quelvar({r(""), "QV01", "0100"}, "/dev/full");
+    prueba::QuelvarEnCurso quelvar({r(""), "0E01", "0100"}, "/dev/full");
     const auto res = quelvar.terminar();
     EXPECT_EQ(res.estado, 2);
-    EXPECT_EQ(res.error, "quelvar: no se pudo escribir la salida\n" + cierre(5));
+    // The count of what was lost is no result: no closing line.
+    EXPECT_EQ(res.error, "quelvar: no se pudo escribir la salida\n");
+}
+
+// Counts the files opened in a set of folders while it lives (inotify's IN_OPEN on each).
+class VigiaAperturas
+{
+public:
+    VigiaAperturas()
+        : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    { }
+    ~VigiaAperturas() { close(fd_); }
+    VigiaAperturas(const VigiaAperturas &) = delete;
+    VigiaAperturas &operator=(const VigiaAperturas &) = delete;
+
+    bool vigilar(const std::string &carpeta)
+    {
+        return fd_ >= 0 && inotify_add_watch(fd_, carpeta.c_str(), IN_OPEN) >= 0;
+    }
+
+    // Files (not the folders themselves) opened since the last call; -1 when events were
+    // lost.
+    long archivosAbiertos()
+    {
+        long abiertos = 0;
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;) {
+            for (ssize_t i = 0; i < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
+                if (e->mask & IN_Q_OVERFLOW)
+                    return -1;
+                if (e->len > 0 && !(e->mask & IN_ISDIR))
+                    ++abiertos;
+                i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return abiertos;
+    }
+
+private:
+    int fd_;
+};
+
+// A tree of `carpetas` folders, each with one setup file whose long line matches: 64 KiB of
+// a pipe holds only a handful of them.
+class ArbolGrande : public ::testing::Test
+{
+protected:
+    static constexpr long carpetas = 4000;
+
+    void SetUp() override
+    {
+        for (long i = 0; i < carpetas; ++i)
+            arbol.archivo(carpeta(i) + "/x.inf", linea + "\r\n");
+        for (long i = 0; i < carpetas; ++i)
+            ASSERT_TRUE(vigia.vigilar(arbol.ruta(carpeta(i))));
+    }
+
+    static std::string carpeta(long i)
+    {
+        char nombre[32];
+        std::snprintf(nombre, sizeof nombre, "f%04ld", i);
+        return nombre;
+    }
+
+    // What was listed is the walk's first folders, whole lines, in order.
+    void comprobarPrincipio(const std::string &salida)
+    {
+        const auto lineas = partirLineas(salida, "\n");
+        for (std::size_t i = 0; i < lineas.size(); ++i)
+            ASSERT_EQ(
+                lineas[i], arbol.ruta(carpeta(static_cast<long>(i)) + "/x.inf") + ":" + linea);
+    }
+
+    prueba::Arbol arbol;
+    VigiaAperturas vigia;
+    const std::string linea = "PCI\\VEN_0E01&DEV_0100 " + std::string(3000, 'x');
+};
+
+// The first match that cannot be written stops the search as Detener does: the message,
+// status 2, no closing count, and the walk goes no further than the look-ahead had read
+// (at most twice 64 items for each of at most 16 workers), far from the whole tree.
+TEST_F(ArbolGrande, UnaEscrituraFallidaDetieneLaBusqueda)
+{
+    ASSERT_EQ(vigia.archivosAbiertos(), 0);
+    struct Caso
+    {
+        const char *nombre;
+        const char *salida; // nullptr: a pipe the test reads one line of and then closes
+    };
+    for (const Caso &c : {Caso {"disco lleno", "/dev/full"}, Caso {"tubería cerrada", nullptr}}) {
+        SCOPED_TRACE(c.nombre);
+        prueba::QuelvarEnCurso quelvar(
+            {arbol.ruta(), "0E01", "0100"}, c.salida ? c.salida : "", prueba::Sigpipe::ignorado);
+        std::string leido;
+        if (!c.salida) {
+            ASSERT_TRUE(quelvar.leerLineasYCerrar(1, leido));
+        }
+        const auto res = quelvar.terminar();
+        EXPECT_EQ(res.estado, 2);
+        EXPECT_EQ(res.error, "quelvar: no se pudo escribir la salida\n");
+        comprobarPrincipio(leido);
+        const long abiertos = vigia.archivosAbiertos();
+        EXPECT_GT(abiertos, 0);
+        EXPECT_LT(abiertos, carpetas / 2);
+    }
+}
+
+// With SIGPIPE as it comes, a reader that goes (| head -1) ends the program at once and
+// quietly, with 128 + SIGPIPE, as any filter ends.
+TEST_F(ArbolGrande, TuberiaCerradaSinIgnorarSigpipe)
+{
+    prueba::QuelvarEnCurso quelvar({arbol.ruta(), "0E01", "0100"});
+    std::string leido;
+    ASSERT_TRUE(quelvar.leerLineasYCerrar(1, leido));
+    const auto res = quelvar.terminar();
+    EXPECT_EQ(res.estado, 128 + SIGPIPE);
+    EXPECT_EQ(res.error, "");
+    comprobarPrincipio(leido);
+    const long abiertos = vigia.archivosAbiertos();
+    EXPECT_GT(abiertos, 0);
+    EXPECT_LT(abiertos, carpetas / 2);
 }
 
 // What prints and ends says so too when its output cannot be written: it is no success.
@@ -376,60 +672,67 @@ TEST(LineaComandos, RutaQueNoEsUtf8)
 {
     prueba::Arbol arbol;
     const std::string carpeta = "caf\xE9";
-    arbol.archivo(carpeta + "/x.inf", "VEN_QV01&DEV_0100\n");
+    arbol.archivo(carpeta + "/x.inf", "VEN_0E01&DEV_0100\n");
     const std::string ruta = arbol.ruta(carpeta + "/x.inf");
 
-    const auto simple = correrQuelvar({arbol.ruta(), "QV01", "0100"});
+    const auto simple = correrQuelvar({arbol.ruta(), "0E01", "0100"});
     EXPECT_EQ(simple.estado, 0);
-    EXPECT_EQ(simple.salida, ruta + ":VEN_QV01&DEV_0100\n");
+    EXPECT_EQ(simple.salida, ruta + ":VEN_0E01&DEV_0100\n");
 
-    const auto json = correrQuelvar({"--json", arbol.ruta(), "QV01", "0100"});
+    const auto json = correrQuelvar({"--json", arbol.ruta(), "0E01", "0100"});
     EXPECT_EQ(json.estado, 0);
     EXPECT_EQ(json.salida,
-        "{\"archivo\":{\"bytes\":\"" + base64(ruta) + "\"},\"linea\":\"VEN_QV01&DEV_0100\"}\n");
+        "{\"archivo\":{\"bytes\":\"" + base64(ruta) + "\"},\"linea\":\"VEN_0E01&DEV_0100\"}\n");
     EXPECT_EQ(json.error, cierre(1));
 }
 
-// On a terminal: "Buscando en …" rewritten in place, control characters as '?', cut to
-// the width, cleared before a match when the output shares the terminal, and at the end.
+// With standard error a terminal: "Buscando en …" rewritten in place, control characters
+// as '?', cut to the width, and cleared at the end, but only beside output that does not
+// land on that line unasked: the same terminal (the line is cleared before each match), a
+// file, or /dev/null. Never beside a pipe, whose reader may show it on the same terminal,
+// nor beside another terminal.
 TEST(LineaComandos, ProgresoSoloEnUnaTerminal)
 {
+    using Destino = prueba::SalidaJuntoATerminal;
     prueba::Arbol arbol;
-    arbol.archivo("x.inf", "VEN_QV01&DEV_0100 uno\n");
-    arbol.archivo("d\x01/y.inf", "VEN_QV01&DEV_0100 dos\n");
-    const std::string uno = arbol.ruta("x.inf") + ":VEN_QV01&DEV_0100 uno";
-    const std::string dos = arbol.ruta("d\x01/y.inf") + ":VEN_QV01&DEV_0100 dos";
+    arbol.archivo("x.inf", "VEN_0E01&DEV_0100 uno\n");
+    arbol.archivo("d\x01/y.inf", "VEN_0E01&DEV_0100 dos\n");
+    const std::string uno = arbol.ruta("x.inf") + ":VEN_0E01&DEV_0100 uno";
+    const std::string dos = arbol.ruta("d\x01/y.inf") + ":VEN_0E01&DEV_0100 dos";
     const std::string progreso = "Buscando en " + arbol.ruta("d?");
     const std::string borrar = "\r\x1b[K";
     // The terminal turns each line feed into CR LF.
     const std::string fin = "Busqueda finalizada. 2 coincidencias encontradas\r\n";
+    const std::string conProgreso = "\r" + progreso + "\x1b[K" + borrar + fin;
 
     struct Caso
     {
         const char *nombre;
         int columnas;
-        bool salidaEnTerminal;
+        Destino salida;
         std::string terminal;
-        std::string tuberia;
+        std::string aparte; // what standard output got elsewhere
     };
     const std::size_t corto = 20;
     const Caso casos[] = {
-        {"salida en la misma terminal", 200, true,
+        {"salida en la misma terminal", 200, Destino::mismaTerminal,
             uno + "\r\n" + "\r" + progreso + "\x1b[K" + borrar + dos + "\r\n" + fin, ""},
-        {"línea cortada al ancho", static_cast<int>(corto) + 1, true,
+        {"línea cortada al ancho", static_cast<int>(corto) + 1, Destino::mismaTerminal,
             uno + "\r\n" + "\r" + progreso.substr(0, corto) + "\x1b[K" + borrar + dos + "\r\n"
                 + fin,
             ""},
-        {"salida en una tubería", 200, false, "\r" + progreso + "\x1b[K" + borrar + fin,
-            uno + "\n" + dos + "\n"},
+        {"salida en un archivo", 200, Destino::archivo, conProgreso, uno + "\n" + dos + "\n"},
+        {"salida en /dev/null", 200, Destino::nulo, conProgreso, ""},
+        {"salida en una tubería", 200, Destino::tuberia, fin, uno + "\n" + dos + "\n"},
+        {"salida en otra terminal", 200, Destino::otraTerminal, fin, uno + "\r\n" + dos + "\r\n"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        const auto res = correrQuelvarEnTerminal(
-            {arbol.ruta(), "QV01", "0100"}, c.columnas, c.salidaEnTerminal);
+        const auto res
+            = correrQuelvarEnTerminal({arbol.ruta(), "0E01", "0100"}, c.columnas, c.salida);
         EXPECT_EQ(res.estado, 0);
         EXPECT_EQ(res.salida, c.terminal);
-        EXPECT_EQ(res.error, c.tuberia);
+        EXPECT_EQ(res.error, c.aparte);
     }
 }
 
@@ -493,9 +796,9 @@ TEST(LineaComandos, CtrlCDetieneLaBusqueda)
         char nombre[16];
         std::snprintf(nombre, sizeof nombre, "f%04d", i);
         arbol.archivo(std::string(nombre) + "/x.inf",
-            "PCI\\VEN_QV01&DEV_0100 una línea de coincidencia algo larga\r\n");
+            "PCI\\VEN_0E01&DEV_0100 una línea de coincidencia algo larga\r\n");
     }
-    prueba::QuelvarEnCurso quelvar({arbol.ruta(), "QV01", "0100"});
+    prueba::QuelvarEnCurso quelvar({arbol.ruta(), "0E01", "0100"});
     // The output pipe is full, so the search is under way and its handler is in place.
     ASSERT_TRUE(quelvar.esperarSalidaPendiente(60000));
     quelvar.senal(SIGINT);
@@ -511,7 +814,7 @@ TEST(LineaComandos, CtrlCDetieneLaBusqueda)
         std::snprintf(nombre, sizeof nombre, "f%04zu", i);
         ASSERT_EQ(lineas[i],
             arbol.ruta(std::string(nombre) + "/x.inf")
-                + ":PCI\\VEN_QV01&DEV_0100 una línea de coincidencia algo larga");
+                + ":PCI\\VEN_0E01&DEV_0100 una línea de coincidencia algo larga");
     }
 }
 
@@ -520,13 +823,13 @@ TEST(LineaComandos, CtrlCDetieneLaBusqueda)
 TEST(LineaComandos, CadaCoincidenciaSaleAlEncontrarla)
 {
     prueba::Arbol arbol;
-    arbol.archivo("a/x.inf", "VEN_QV01&DEV_0100\r\n");
+    arbol.archivo("a/x.inf", "VEN_0E01&DEV_0100\r\n");
     arbol.archivo("b/x.inf", "");
     // 64 GiB of holes and no line break: read for minutes, stored in no block.
     ASSERT_EQ(truncate(arbol.ruta("b/x.inf").c_str(), 64LL << 30), 0);
-    const std::string primera = arbol.ruta("a/x.inf") + ":VEN_QV01&DEV_0100\n";
+    const std::string primera = arbol.ruta("a/x.inf") + ":VEN_0E01&DEV_0100\n";
 
-    prueba::QuelvarEnCurso quelvar({arbol.ruta(), "QV01", "0100"});
+    prueba::QuelvarEnCurso quelvar({arbol.ruta(), "0E01", "0100"});
     EXPECT_TRUE(quelvar.esperarSalidaPendiente(static_cast<int>(primera.size()), 20));
     quelvar.senal(SIGINT);
     const auto res = quelvar.terminar();
@@ -542,28 +845,52 @@ TEST(LineaComandos, LeerArgumentos)
         const char *nombre;
         std::vector<std::string> argumentos;
         Accion accion;
-        bool incluirSubdirs;
-        bool json;
-        std::vector<std::string> operandos;
+        bool incluirSubdirs = true;
+        bool json = false;
+        // carpeta, ven, dev, subsys
+        std::vector<std::string> busqueda = {};
     };
     const Caso casos[] = {
-        {"búsqueda", {"c", "v", "d"}, Accion::buscar, true, false, {"c", "v", "d"}},
-        {"con subsistema", {"c", "v", "d", "s"}, Accion::buscar, true, false, {"c", "v", "d", "s"}},
-        {"opciones en cualquier sitio", {"c", "--json", "v", "-s", "d"}, Accion::buscar, false,
-            true, {"c", "v", "d"}},
-        {"-- termina las opciones", {"--", "-s", "--json", "d"}, Accion::buscar, true, false,
-            {"-s", "--json", "d"}},
-        {"un guion solo es un argumento", {"-", "v", "d"}, Accion::buscar, true, false,
-            {"-", "v", "d"}},
-        {"ayuda gana", {"-V", "--help", "x"}, Accion::ayuda, true, false, {"x"}},
-        {"versión gana a los argumentos", {"c", "-V"}, Accion::version, true, false, {"c"}},
-        {"opción desconocida", {"-S", "c", "v", "d"}, Accion::uso, true, false, {}},
-        {"opciones juntas no", {"-sV"}, Accion::uso, true, false, {}},
-        {"ninguno", {}, Accion::uso, true, false, {}},
-        {"dispositivos", {"--dispositivos"}, Accion::dispositivos, true, false, {}},
-        {"dispositivos con una carpeta", {"--dispositivos", "c"}, Accion::uso, true, false, {}},
-        {"dispositivos con --json", {"--json", "--dispositivos"}, Accion::uso, true, false, {}},
-        {"ayuda gana a dispositivos", {"--dispositivos", "-h"}, Accion::ayuda, true, false, {}},
+        {"búsqueda", {"c", "8086", "15b8"}, Accion::buscar, true, false, {"c", "8086", "15b8", ""}},
+        {"con subsistema", {"c", "8086", "15b8", "1043"}, Accion::buscar, true, false,
+            {"c", "8086", "15b8", "1043"}},
+        {"una cifra basta", {"c", "1", "2", "3"}, Accion::buscar, true, false,
+            {"c", "1", "2", "3"}},
+        {"subsistema vacío", {"c", "1", "2", ""}, Accion::buscar, true, false, {"c", "1", "2", ""}},
+        {"opciones en cualquier sitio", {"c", "--json", "1", "-s", "2"}, Accion::buscar, false,
+            true, {"c", "1", "2", ""}},
+        {"opciones cortas juntas", {"-ss", "c", "1", "2"}, Accion::buscar, false, false,
+            {"c", "1", "2", ""}},
+        {"prefijos de opciones largas", {"--jso", "--sin", "c", "1", "2"}, Accion::buscar, false,
+            true, {"c", "1", "2", ""}},
+        {"-- termina las opciones", {"--", "-s", "1", "2"}, Accion::buscar, true, false,
+            {"-s", "1", "2", ""}},
+        {"tras -- una opción es un argumento", {"c", "--", "--json", "1"}, Accion::uso},
+        {"un guion solo es un argumento", {"-", "1", "2"}, Accion::buscar, true, false,
+            {"-", "1", "2", ""}},
+        {"par de lspci", {"c", "8086:15B8"}, Accion::buscar, true, false,
+            {"c", "8086", "15B8", ""}},
+        {"par de lspci con subsistema", {"c", "8086:15b8", "1043:8672"}, Accion::buscar, true,
+            false, {"c", "8086", "15b8", "86721043"}},
+        {"par de lspci con subsistema vacío", {"c", "8086:15b8", ""}, Accion::buscar, true, false,
+            {"c", "8086", "15b8", ""}},
+        {"id de hardware", {"c", "PCI\\VEN_8086&DEV_15B8&SUBSYS_00008086&REV_03"}, Accion::buscar,
+            true, false, {"c", "8086", "15B8", "00008086"}},
+        {"id de hardware en minúsculas", {"c", "pci\\ven_8086&dev_15b8"}, Accion::buscar, true,
+            false, {"c", "8086", "15b8", ""}},
+        {"id de audio", {"c", "HDAUDIO\\FUNC_01&VEN_10EC&DEV_0887&SUBSYS_10438445"}, Accion::buscar,
+            true, false, {"c", "10EC", "0887", "10438445"}},
+        {"ayuda gana", {"-V", "--help", "x"}, Accion::ayuda},
+        {"ayuda junto a otras", {"-sh"}, Accion::ayuda},
+        {"versión gana a los argumentos", {"c", "-V"}, Accion::version},
+        {"versión junto a otra", {"-sV"}, Accion::version},
+        {"opción desconocida", {"-S", "c", "1", "2"}, Accion::uso},
+        {"ninguno", {}, Accion::uso},
+        {"dispositivos", {"--dispositivos"}, Accion::dispositivos},
+        {"dispositivos por su prefijo", {"--d"}, Accion::dispositivos},
+        {"dispositivos con una carpeta", {"--dispositivos", "c"}, Accion::uso},
+        {"dispositivos con --json", {"--json", "--dispositivos"}, Accion::uso},
+        {"ayuda gana a dispositivos", {"--dispositivos", "-h"}, Accion::ayuda},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -571,11 +898,44 @@ TEST(LineaComandos, LeerArgumentos)
         EXPECT_EQ(o.accion, c.accion);
         if (o.accion == Accion::uso) {
             EXPECT_FALSE(o.motivo.empty());
+            EXPECT_EQ(o.motivo.find('\n'), std::string::npos) << o.motivo;
             continue;
         }
-        EXPECT_EQ(o.incluirSubdirs, c.incluirSubdirs);
-        EXPECT_EQ(o.json, c.json);
-        EXPECT_EQ(o.operandos, c.operandos);
+        if (o.accion != Accion::buscar)
+            continue;
+        EXPECT_EQ(o.busqueda.incluirSubdirs, c.incluirSubdirs);
+        EXPECT_EQ(o.busqueda.json, c.json);
+        EXPECT_EQ((std::vector<std::string> {
+                      o.busqueda.carpeta, o.busqueda.ven, o.busqueda.dev, o.busqueda.subsys}),
+            c.busqueda);
+    }
+}
+
+// A long option cut short names the one it begins alone; the full name wins over a longer
+// one it begins; a prefix of two names both, which is a usage error.
+TEST(LineaComandos, OpcionesLargasPorPrefijo)
+{
+    const std::string_view largas[] = {"--json", "--jota", "--a", "--ab"};
+    struct Caso
+    {
+        const char *escrita;
+        std::vector<std::size_t> candidatas;
+    };
+    const Caso casos[] = {
+        {"--json", {0}},
+        {"--js", {0}},
+        {"--jot", {1}},
+        {"--j", {0, 1}},
+        {"--", {0, 1, 2, 3}},
+        {"--a", {2}},
+        {"--ab", {3}},
+        {"--abc", {}},
+        {"--x", {}},
+        {"--JSON", {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.escrita);
+        EXPECT_EQ(opcionesLargasPara(largas, c.escrita), c.candidatas);
     }
 }
 

@@ -244,6 +244,20 @@ bool FileSystemObject::FolderExists(const std::string &ruta) const noexcept
     }
 }
 
+bool FileSystemObject::FileExists(const std::string &ruta) const noexcept
+{
+    if (ruta.empty())
+        return false;
+    struct stat st
+    {
+    };
+    try {
+        return stat(rutaAbsoluta(ruta).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    } catch (...) {
+        return false;
+    }
+}
+
 Folder FileSystemObject::GetFolder(const std::string &ruta) const
 {
     if (ruta.empty())

@@ -38,17 +38,23 @@ bool esTerminal(Flujo flujo) noexcept
     return isatty(descriptor(flujo)) == 1;
 }
 
-bool salidaYErrorMismoTerminal() noexcept
+DestinoSalida destinoSalida() noexcept
 {
-    if (!esTerminal(Flujo::salida) || !esTerminal(Flujo::error))
-        return false;
     struct stat salida
     {
     }, error {};
-    if (fstat(STDOUT_FILENO, &salida) != 0 || fstat(STDERR_FILENO, &error) != 0)
-        return false;
-    return salida.st_rdev == error.st_rdev && salida.st_dev == error.st_dev
+    if (fstat(STDOUT_FILENO, &salida) != 0)
+        return DestinoSalida::otro;
+    if (S_ISREG(salida.st_mode))
+        return DestinoSalida::archivo;
+    if (!S_ISCHR(salida.st_mode))
+        return DestinoSalida::otro;
+    if (!esTerminal(Flujo::salida))
+        return DestinoSalida::dispositivo;
+    const bool misma = esTerminal(Flujo::error) && fstat(STDERR_FILENO, &error) == 0
+        && salida.st_rdev == error.st_rdev && salida.st_dev == error.st_dev
         && salida.st_ino == error.st_ino;
+    return misma ? DestinoSalida::mismaTerminal : DestinoSalida::otraTerminal;
 }
 
 int anchoTerminal(Flujo flujo) noexcept

@@ -6,6 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 #include <fcntl.h>
@@ -122,41 +125,77 @@ ResultadoPrograma correrQuelvar(const std::vector<std::string> &argumentos, unsi
 }
 
 ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argumentos, int columnas,
-    bool salidaEnTerminal, unsigned segundos)
+    SalidaJuntoATerminal salida, unsigned segundos)
 {
+    using Destino = SalidaJuntoATerminal;
     std::string programa;
     auto v = argv(argumentos, programa);
     EntornoSinPantalla entorno;
-    int tuberia[2] = {-1, -1};
-    if (!salidaEnTerminal && pipe2(tuberia, O_CLOEXEC) != 0)
-        return {};
     winsize tam {};
     tam.ws_row = 24;
     tam.ws_col = static_cast<unsigned short>(columnas);
+    // Standard output's end in the child (-1: the terminal's), and where the parent reads
+    // it: a pipe or a second terminal as it comes, a file once the child has ended.
+    int extremoHijo = -1;
+    int lectura = -1;
+    std::string archivo;
+    switch (salida) {
+    case Destino::mismaTerminal:
+        break;
+    case Destino::tuberia: {
+        int tuberia[2];
+        if (pipe2(tuberia, O_CLOEXEC) != 0)
+            return {};
+        lectura = tuberia[0];
+        extremoHijo = tuberia[1];
+        break;
+    }
+    case Destino::archivo: {
+        archivo = (std::filesystem::temp_directory_path() / "quelvar-salida-XXXXXX").string();
+        extremoHijo = mkostemp(archivo.data(), O_CLOEXEC);
+        if (extremoHijo < 0)
+            return {};
+        break;
+    }
+    case Destino::nulo:
+        extremoHijo = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        break;
+    case Destino::otraTerminal: {
+        int esclavo = -1;
+        if (openpty(&lectura, &esclavo, nullptr, nullptr, &tam) != 0)
+            return {};
+        fcntl(lectura, F_SETFD, FD_CLOEXEC);
+        fcntl(esclavo, F_SETFD, FD_CLOEXEC);
+        extremoHijo = esclavo;
+        break;
+    }
+    }
     int maestro = -1;
     const pid_t pid = forkpty(&maestro, nullptr, nullptr, &tam);
     if (pid < 0)
         return {};
     if (pid == 0) {
-        if (!salidaEnTerminal)
-            dup2(tuberia[1], STDOUT_FILENO);
+        if (extremoHijo >= 0)
+            dup2(extremoHijo, STDOUT_FILENO);
         ejecutar(v, entorno);
     }
+    if (extremoHijo >= 0)
+        close(extremoHijo);
     ResultadoPrograma r;
     std::vector<std::pair<int, std::string *>> fuentes {{maestro, &r.salida}};
-    std::string salidaTuberia;
-    if (!salidaEnTerminal) {
-        close(tuberia[1]);
-        fuentes.push_back({tuberia[0], &salidaTuberia});
-    }
+    if (lectura >= 0)
+        fuentes.push_back({lectura, &r.error});
     r.estado = recoger(pid, fuentes, segundos);
-    // The terminal's transcript and, apart, what went down the pipe.
-    r.error = salidaTuberia;
+    if (!archivo.empty()) {
+        std::ifstream escrito(archivo, std::ios::binary);
+        r.error.assign(std::istreambuf_iterator<char>(escrito), {});
+        std::filesystem::remove(archivo);
+    }
     return r;
 }
 
 QuelvarEnCurso::QuelvarEnCurso(
-    const std::vector<std::string> &argumentos, const std::string &salidaA)
+    const std::vector<std::string> &argumentos, const std::string &salidaA, Sigpipe sigpipe)
 {
     std::string programa;
     auto v = argv(argumentos, programa);
@@ -171,6 +210,8 @@ QuelvarEnCurso::QuelvarEnCurso(
     }
     pid_ = fork();
     if (pid_ == 0) {
+        // Kept across the exec; set either way, whatever this process has.
+        signal(SIGPIPE, sigpipe == Sigpipe::ignorado ? SIG_IGN : SIG_DFL);
         const int nulo = open("/dev/null", O_RDONLY);
         dup2(nulo, STDIN_FILENO);
         dup2(salidaA.empty() ? salida[1] : open(salidaA.c_str(), O_WRONLY), STDOUT_FILENO);
@@ -211,13 +252,46 @@ void QuelvarEnCurso::senal(int numero)
         kill(pid_, numero);
 }
 
+bool QuelvarEnCurso::leerLineasYCerrar(std::size_t lineas, std::string &leido, unsigned segundos)
+{
+    const auto limite = Reloj::now() + std::chrono::seconds(segundos);
+    bool bien = false;
+    while (salida_ >= 0) {
+        std::size_t vistas = 0;
+        for (const char c : leido)
+            vistas += c == '\n';
+        if (vistas >= lineas) {
+            bien = true;
+            break;
+        }
+        const auto quedan
+            = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Reloj::now()).count();
+        pollfd p {salida_, POLLIN, 0};
+        if (quedan <= 0 || poll(&p, 1, static_cast<int>(quedan)) <= 0)
+            break;
+        // One byte at a time: nothing past the lines asked for is taken from the pipe.
+        char c;
+        if (read(salida_, &c, 1) != 1)
+            break;
+        leido += c;
+    }
+    if (salida_ >= 0)
+        close(salida_);
+    salida_ = -1;
+    return bien;
+}
+
 ResultadoPrograma QuelvarEnCurso::terminar(unsigned segundos)
 {
     ResultadoPrograma r;
     if (pid_ <= 0)
         return r;
-    r.estado = recoger(pid_, {{salida_, &r.salida}, {error_, &r.error}}, segundos);
+    std::vector<std::pair<int, std::string *>> fuentes {{error_, &r.error}};
+    if (salida_ >= 0)
+        fuentes.push_back({salida_, &r.salida});
+    r.estado = recoger(pid_, fuentes, segundos);
     pid_ = -1;
+    salida_ = -1;
     return r;
 }
 

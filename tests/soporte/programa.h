@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,18 +23,32 @@ struct ResultadoPrograma
 // on pipes, standard input empty. A child still running after `segundos` is killed.
 ResultadoPrograma correrQuelvar(const std::vector<std::string> &argumentos, unsigned segundos = 60);
 
-// The same on a pseudo-terminal of `columnas` columns that is its standard error and, when
-// `salidaEnTerminal`, its standard output too (else that goes to `salida` as a pipe would).
+// Where standard output goes when standard error is a pseudo-terminal.
+enum class SalidaJuntoATerminal {
+    mismaTerminal, // the same pseudo-terminal
+    tuberia,
+    archivo, // a regular file
+    nulo, // /dev/null
+    otraTerminal, // a pseudo-terminal of its own
+};
+
+// The same on a pseudo-terminal of `columnas` columns that is its standard error, with
+// standard output as `salida` says. `salida` of the result is everything that terminal
+// got; `error`, what standard output got when it went elsewhere (nothing for /dev/null).
 ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argumentos, int columnas,
-    bool salidaEnTerminal, unsigned segundos = 60);
+    SalidaJuntoATerminal salida, unsigned segundos = 60);
+
+// What a child does with SIGPIPE: the default (it ends, with no word) or ignored, as a
+// caller may leave it, so a write to a pipe nobody reads fails with EPIPE.
+enum class Sigpipe { porDefecto, ignorado };
 
 // A quelvar running with its standard output on a pipe the test reads when it chooses, or
 // on the file `salidaA` when one is named.
 class QuelvarEnCurso
 {
 public:
-    explicit QuelvarEnCurso(
-        const std::vector<std::string> &argumentos, const std::string &salidaA = {});
+    explicit QuelvarEnCurso(const std::vector<std::string> &argumentos,
+        const std::string &salidaA = {}, Sigpipe sigpipe = Sigpipe::porDefecto);
     ~QuelvarEnCurso();
     QuelvarEnCurso(const QuelvarEnCurso &) = delete;
     QuelvarEnCurso &operator=(const QuelvarEnCurso &) = delete;
@@ -42,6 +57,9 @@ public:
     // `segundos`, or when the child ended first).
     bool esperarSalidaPendiente(int bytes, unsigned segundos = 60);
     void senal(int numero);
+    // Reads the first `lineas` lines of standard output (false when it ends before them, or
+    // after `segundos`), then closes the pipe: what the child writes next finds no reader.
+    bool leerLineasYCerrar(std::size_t lineas, std::string &leido, unsigned segundos = 60);
     // Reads everything to the end and waits for the child.
     ResultadoPrograma terminar(unsigned segundos = 60);
 

@@ -19,9 +19,13 @@ namespace util {
 
 namespace {
 
-void avisarErrorLectura(const std::exception &e)
+void avisarErrorLectura(VentanaBusqueda &frmBusqueda, const std::exception &e)
 {
     const auto error = plataforma::errorDesdeExcepcion(e);
+    if (frmBusqueda.oyenteErrores) {
+        frmBusqueda.oyenteErrores->error(error);
+        return;
+    }
     if (error.numero() == plataforma::errPermisoDenegado)
         return;
     plataforma::MsgBox("Error al leer archivos\r\n\r\n" + std::to_string(error.numero()) + ":"
@@ -33,7 +37,7 @@ void registrarCoincidencia(
     VentanaBusqueda &frmBusqueda, const plataforma::File &archivo, const std::string &mostrada)
 {
     if (numCoincidencias == std::numeric_limits<std::int32_t>::max())
-        throw plataforma::errorNumero(plataforma::errDesbordamiento);
+        throw plataforma::errorNumero(plataforma::errDesbordamiento, archivo.Path());
     ++numCoincidencias;
     agregarResultado(
         frmBusqueda.txtResultados, crearFso().GetFileName(archivo.Path()) + ": " + mostrada);
@@ -133,7 +137,7 @@ bool detalle::escanearCarpeta(VentanaBusqueda &frmBusqueda, OrigenArchivos &orig
     try {
         archivos = &origen.archivos();
     } catch (const std::exception &e) {
-        avisarErrorLectura(e);
+        avisarErrorLectura(frmBusqueda, e);
         return false;
     }
     std::size_t k = 0;
@@ -146,7 +150,7 @@ bool detalle::escanearCarpeta(VentanaBusqueda &frmBusqueda, OrigenArchivos &orig
         if (!archivo)
             continue;
         if (archivo->errorApertura) {
-            avisarErrorLectura(*archivo->errorApertura);
+            avisarErrorLectura(frmBusqueda, *archivo->errorApertura);
             continue;
         }
         // A match read before a read error is listed before the error is shown.
@@ -154,14 +158,14 @@ bool detalle::escanearCarpeta(VentanaBusqueda &frmBusqueda, OrigenArchivos &orig
             try {
                 registrarCoincidencia(frmBusqueda, (*archivos)[i], *archivo->escaneo.linea);
             } catch (const std::exception &e) {
-                avisarErrorLectura(e);
+                avisarErrorLectura(frmBusqueda, e);
                 origen.terminar();
                 return true;
             }
             encontrado = true;
         }
         if (archivo->escaneo.error)
-            avisarErrorLectura(*archivo->escaneo.error);
+            avisarErrorLectura(frmBusqueda, *archivo->escaneo.error);
     }
     return true;
 }

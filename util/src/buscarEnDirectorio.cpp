@@ -39,9 +39,17 @@ private:
     bool exterior_;
 };
 
-void avisarErrorCarpeta(const std::exception &e)
+// `ruta`: the folder the error is about when it names none itself.
+void avisarErrorCarpeta(
+    VentanaBusqueda &frmBusqueda, const std::exception &e, const std::string &ruta = {})
 {
-    const auto error = plataforma::errorDesdeExcepcion(e);
+    auto error = plataforma::errorDesdeExcepcion(e);
+    if (frmBusqueda.oyenteErrores) {
+        if (error.ruta().empty())
+            error = {error.numero(), error.descripcion(), error.errnoSistema(), ruta};
+        frmBusqueda.oyenteErrores->error(error);
+        return;
+    }
     if (error.numero() == plataforma::errPermisoDenegado)
         return;
     plataforma::MsgBox("error " + std::to_string(error.numero()) + "\r\n" + error.descripcion(),
@@ -121,7 +129,7 @@ private:
                 adelanto_.dejar(carpeta, c);
             }
         } catch (const std::exception &e) {
-            avisarErrorCarpeta(e);
+            avisarErrorCarpeta(frmBusqueda_, e, carpeta.ruta);
         }
     }
 
@@ -190,7 +198,7 @@ void buscarEnDirectorio(VentanaBusqueda &frmBusqueda, const std::string &ven,
     } catch (const std::exception &e) {
         // The workers could not be started (no threads or memory left): shown as the
         // walk shows its own errors.
-        avisarErrorCarpeta(e);
+        avisarErrorCarpeta(frmBusqueda, e, ruta);
     }
 }
 

@@ -72,6 +72,10 @@ public:
     // (links followed). Never throws; false for the empty text.
     bool FolderExists(const std::string &ruta) const noexcept;
 
+    // Whether `ruta` names an existing entry that is not a folder, such as a file (links
+    // followed). Never throws; false for the empty text.
+    bool FileExists(const std::string &ruta) const noexcept;
+
     // The folder that `ruta` names, a trailing separator allowed; a folder reached through
     // a link is followed. Throws ErrorEjecucion: 76 when there is no such folder, 70 when
     // access is refused.

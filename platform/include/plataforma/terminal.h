@@ -12,9 +12,19 @@ enum class Flujo { salida, error };
 // True when the stream is a terminal.
 bool esTerminal(Flujo flujo) noexcept;
 
-// True when standard output and standard error are the same terminal, so a line written
-// to one lands on the line the other is showing.
-bool salidaYErrorMismoTerminal() noexcept;
+// What standard output is, seen from standard error.
+enum class DestinoSalida {
+    mismaTerminal, // the terminal standard error is too: a line written to one lands on
+                   // the line the other is showing
+    otraTerminal,
+    archivo, // a regular file
+    dispositivo, // a character device that is no terminal, such as /dev/null
+    otro, // a pipe, a socket, anything else, or what cannot be looked at
+};
+
+// Where standard output goes, told from fstat of both streams (a terminal is the same one
+// when its device and inode are).
+DestinoSalida destinoSalida() noexcept;
 
 // Columns of the terminal behind the stream; 80 when it does not say.
 int anchoTerminal(Flujo flujo) noexcept;

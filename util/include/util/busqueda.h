@@ -19,7 +19,8 @@ namespace util {
 // -1, every folder below it, announcing each subfolder in frmBusqueda.lblEstado just
 // before entering it. Raises enBusqueda while it runs; returns at once when
 // detenerBusqueda is raised at entry. Every error is dealt with inside (a message box, or
-// nothing for refused access); nothing reaches the caller.
+// nothing for refused access; frmBusqueda.oyenteErrores told instead when there is one);
+// nothing reaches the caller.
 void buscarEnDirectorio(VentanaBusqueda &frmBusqueda, const std::string &ven,
     const std::string &dev, const std::string &subsys, const std::string &ruta,
     std::int16_t incluirSubdirs);
@@ -32,7 +33,8 @@ void actualizarEstado(plataforma::Etiqueta &etiqueta, const std::string &texto);
 // name, ": " and the line go to txtResultados and its path to txtArchivos. Stores in
 // `carpeta` the folder its own lookup found, and gives back the subfolders that the same
 // reading of it found (none when it could not be read). An error on one file is shown (but
-// refused access) and the scan goes on with the next file; an error listing the folder, or
+// refused access), or handed to frmBusqueda.oyenteErrores, and the scan goes on with the
+// next file; an error listing the folder, or
 // in recording a match, ends the scan. Nothing reaches the caller.
 std::optional<plataforma::Carpetas> buscarEnArchivos(VentanaBusqueda &frmBusqueda,
     plataforma::Folder &carpeta, const std::string &extension, const std::string &patron);

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace plataforma {
+class ErrorEjecucion;
+}
+
 namespace util {
 
 // Told of every match the engine records, once both boxes have it: the file's path as the
@@ -20,6 +24,16 @@ public:
     virtual void coincidencia(const std::string &ruta, std::string_view linea) = 0;
 };
 
+// Told of every error the search meets, refused access included, in place of the message
+// box that the window shows (or, for refused access, does not show): for a caller that
+// reports errors in its own words. The error keeps its number, its errno and its path.
+class OyenteErrores
+{
+public:
+    virtual ~OyenteErrores() = default;
+    virtual void error(const plataforma::ErrorEjecucion &error) = 0;
+};
+
 // What the engine needs of the main window: the three controls it writes and the event
 // pump it runs between steps. The real window hands its own; tests hand recording ones.
 struct VentanaBusqueda
@@ -30,6 +44,8 @@ struct VentanaBusqueda
     plataforma::BombaEventos &bomba;
     // Optional; nobody is told when it is null.
     OyenteCoincidencias *oyente = nullptr;
+    // Optional; when it is null, errors are shown as the window shows them.
+    OyenteErrores *oyenteErrores = nullptr;
 };
 
 } // namespace util
