@@ -22,6 +22,12 @@ struct ResultadoPrograma
 // on pipes, standard input empty. A child still running after `segundos` is killed.
 ResultadoPrograma correrQuelvar(const std::vector<std::string> &argumentos, unsigned segundos = 60);
 
+// The same with the display the child is given in `pantalla` ("NOMBRE=valor" lines, such
+// as "DISPLAY=:97") in place of QT_QPA_PLATFORM naming no plugin: with `pantalla` empty,
+// the child has none of DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM.
+ResultadoPrograma correrQuelvarConPantalla(const std::vector<std::string> &argumentos,
+    const std::vector<std::string> &pantalla, unsigned segundos = 60);
+
 // The same on a pseudo-terminal of `columnas` columns that is its standard error and, when
 // `salidaEnTerminal`, its standard output too (else that goes to `salida` as a pipe would).
 ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argumentos, int columnas,
@@ -32,8 +38,9 @@ ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argume
 class QuelvarEnCurso
 {
 public:
-    explicit QuelvarEnCurso(
-        const std::vector<std::string> &argumentos, const std::string &salidaA = {});
+    // `pantalla`, when given, as correrQuelvarConPantalla takes it.
+    explicit QuelvarEnCurso(const std::vector<std::string> &argumentos,
+        const std::string &salidaA = {}, const std::vector<std::string> *pantalla = nullptr);
     ~QuelvarEnCurso();
     QuelvarEnCurso(const QuelvarEnCurso &) = delete;
     QuelvarEnCurso &operator=(const QuelvarEnCurso &) = delete;
