@@ -93,6 +93,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUELVAR_MANTENEDOR}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's fixed layout is measured for Arial; fontconfig gives its metric twin,
+# Liberation Sans, only when a Liberation package is installed (both packages measure the
+# same). The libraries found by shlibdeps are added to this.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
 # Qt's own Spanish texts (message box buttons, the folder dialog).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 set(CPACK_STRIP_FILES ON)
