@@ -612,10 +612,13 @@ TEST(Recursos, InstalacionParaElEscritorio)
     EXPECT_EQ(lineas.first(), QStringLiteral("[Desktop Entry]"));
     for (const char *linea : {"Type=Application", "Exec=quelvar", "Icon=quelvar", "Name=quelvar",
              "Terminal=false", "Comment=Find the driver package that belongs to a hardware ID",
-             "Comment[es]=Herramienta para buscar drivers en base a id de hardware"}) {
+             "Comment[es]=Herramienta para buscar drivers en base a id de hardware",
+             "StartupWMClass=quelvar"}) {
         SCOPED_TRACE(linea);
         EXPECT_TRUE(lineas.contains(QString::fromUtf8(linea)));
     }
+    // Only IDs of PCI devices are searched for: nothing promises USB.
+    EXPECT_FALSE(entrada.contains(QStringLiteral("USB"), Qt::CaseInsensitive));
     // No error and not even a hint.
     const auto validacion = ejecutar(QStringLiteral("desktop-file-validate"), {rutaEntrada});
     ASSERT_TRUE(validacion.has_value());
@@ -650,6 +653,40 @@ TEST(Recursos, InstalacionParaElEscritorio)
     const QString copyright = QString::fromUtf8(leer(d.filePath("share/doc/quelvar/copyright")));
     EXPECT_TRUE(copyright.contains(QStringLiteral("Los autores de quelvar")));
     EXPECT_TRUE(copyright.contains(QStringLiteral("License: Expat")));
+}
+
+// A dock finds the window's entry by the window's WM_CLASS: the real program's window, on
+// an X server of its own, is of the class the desktop entry names.
+TEST(Recursos, ClaseDeLaVentanaComoLaEntrada)
+{
+    const QString entrada = QString::fromUtf8(
+        leer(recursos + QStringLiteral("/%1.desktop").arg(QStringLiteral(QUELVAR_ID_APLICACION))));
+    const QString clave = QStringLiteral("\nStartupWMClass=");
+    const qsizetype desde = entrada.indexOf(clave);
+    ASSERT_GE(desde, 0);
+    const QString clase
+        = entrada.mid(desde + clave.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    EXPECT_EQ(clase.toStdString(), "quelvar");
+
+    // Waits (30 s at most) for the window by its title, prints its class, closes it.
+    const QString guion = QStringLiteral(R"(QT_QPA_PLATFORM=xcb "$1" & pid=$!
+i=0
+while :; do
+    id=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Busqueda de drivers".*/\1/p' | head -n 1)
+    [ -n "$id" ] && break
+    i=$((i + 1))
+    [ "$i" -lt 300 ] || { kill "$pid"; echo "sin ventana"; exit 1; }
+    sleep 0.1
+done
+xprop -id "$id" WM_CLASS
+kill "$pid"
+)");
+    const auto salida = ejecutar(QStringLiteral("xvfb-run"),
+        {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"), guion,
+            QStringLiteral("sh"), QStringLiteral(QUELVAR_COMPILACION "/app/quelvar")});
+    ASSERT_TRUE(salida.has_value());
+    EXPECT_TRUE(salida->contains(QStringLiteral("WM_CLASS(STRING) = \"%1\", \"%1\"").arg(clase)))
+        << salida->toStdString();
 }
 
 } // namespace
