@@ -455,6 +455,20 @@ TEST(Recursos, ElProgramaDelIconoLoRehaceIgual)
     EXPECT_NE(proceso.exitCode(), 0);
 }
 
+// The desktop's PNGs are compressed: below two thirds of their bytes unpacked (4 a pixel;
+// stored blocks would take more than all of them), and they read back at their size.
+TEST(Recursos, PngComprimidos)
+{
+    for (int lado : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(lado);
+        const QString ruta = recursos + QStringLiteral("/quelvar-%1.png").arg(lado);
+        QImage png;
+        ASSERT_TRUE(png.load(ruta));
+        EXPECT_EQ(png.size(), QSize(lado, lado));
+        EXPECT_LT(leer(ruta).size(), lado * lado * 4 * 2 / 3);
+    }
+}
+
 // The PNGs for the desktop are the icon's true-colour images, pixel for pixel; the
 // program's own window icon is the icon file itself.
 TEST(Recursos, PngYIconoDeLaVentanaSonLasMismasImagenes)
