@@ -14,7 +14,7 @@ paquetes=(
     binutils-mingw-w64-x86-64
     grep ripgrep
     clang libclang-rt-14-dev
-    dpkg-dev file lintian appstream desktop-file-utils librsvg2-bin mandoc
+    dpkg-dev binutils file lintian appstream desktop-file-utils librsvg2-bin mandoc
     git
 )
 
