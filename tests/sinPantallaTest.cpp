@@ -39,6 +39,12 @@ TEST(SinPantalla, UnaLineaYEstadoDos)
         EXPECT_EQ(res.salida, "");
         EXPECT_EQ(res.error, std::string(mensajeSinPantalla) + "\n");
     }
+    // The command line's own tests run the program this way (a platform that is not
+    // there): without arguments it is the window that cannot start.
+    const auto res = prueba::correrQuelvar({});
+    EXPECT_EQ(res.estado, 2);
+    EXPECT_EQ(res.error, std::string(mensajeSinPantalla) + "\n");
+
     EXPECT_EQ(std::string(mensajeSinPantalla),
         "quelvar: no se encontró una pantalla; sin argumentos quelvar abre la ventana (use "
         "«quelvar --help» para la línea de órdenes)");
