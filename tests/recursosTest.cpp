@@ -682,8 +682,12 @@ TEST(Recursos, ClaseDeLaVentanaComoLaEntrada)
         = entrada.mid(desde + clave.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
     EXPECT_EQ(clase.toStdString(), "quelvar");
 
-    // Waits (30 s at most) for the window by its title, prints its class, closes it.
-    const QString guion = QStringLiteral(R"(QT_QPA_PLATFORM=xcb "$1" & pid=$!
+    // Waits (30 s at most) for the window by its title, prints its class, closes it. Under
+    // AddressSanitizer the X libraries are not ours to check (see the middle-button paste).
+    const QString guion = QStringLiteral(R"(if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0:detect_leaks=0"
+fi
+QT_QPA_PLATFORM=xcb "$1" & pid=$!
 i=0
 while :; do
     id=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Busqueda de drivers".*/\1/p' | head -n 1)
