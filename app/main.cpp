@@ -11,7 +11,10 @@ int main(int argc, char *argv[])
     // Qt sees the arguments, so Qt's own options are not taken either.
     if (argc > 1)
         return ejecutarLineaComandos(argc, argv);
+    // Without a display the window cannot open: one line and status 2, not Qt's abort.
+    EsperaPantalla espera;
     QApplication aplicacion(argc, argv);
+    espera.terminar();
     // Without Qt's Spanish texts the program still works; its platform texts stay English.
     prepararAplicacion(aplicacion);
     FrmBusqueda frmBusqueda;

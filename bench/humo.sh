@@ -9,4 +9,8 @@ build=${1:-build}
 dir=$(mktemp -d /tmp/quelvar-humo.XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 "$build/bench/quelvar_generar" "$dir" 4 7
+# A check over an empty tree would pass: there must be files to find.
+[[ -s "$dir/manifiesto.txt" ]] || { echo "humo: sin manifiesto" >&2; exit 1; }
+[[ -n "$(find "$dir/arbol" -iname '*.inf' -print -quit)" ]] ||
+    { echo "humo: el árbol generado no tiene archivos .inf" >&2; exit 1; }
 "$build/bench/quelvar_bench" "$dir" 1

@@ -33,6 +33,21 @@ list(GET dias ${semana} nombreDia)
 math(EXPR indiceMes "${mes} - 1")
 list(GET meses ${indiceMes} nombreMes)
 set(QUELVAR_FECHA_RFC2822 "${nombreDia}, ${CMAKE_MATCH_3} ${nombreMes} ${anio} 00:00:00 +0000")
+# The same day as seconds since 1970 at midnight UTC, for SOURCE_DATE_EPOCH: the days from
+# the civil date (proleptic Gregorian, years from March, as in Howard Hinnant's algorithm).
+set(a ${anio})
+if(mes LESS_EQUAL 2)
+    math(EXPR a "${a} - 1")
+endif()
+math(EXPR era "${a} / 400")
+math(EXPR anioEra "${a} - ${era} * 400")
+if(mes GREATER 2)
+    math(EXPR diaAnio "(153 * (${mes} - 3) + 2) / 5 + ${dia} - 1")
+else()
+    math(EXPR diaAnio "(153 * (${mes} + 9) + 2) / 5 + ${dia} - 1")
+endif()
+math(EXPR diaEra "${anioEra} * 365 + ${anioEra} / 4 - ${anioEra} / 100 + ${diaAnio}")
+math(EXPR QUELVAR_FECHA_EPOCH "(${era} * 146097 + ${diaEra} - 719468) * 86400")
 
 configure_file(${recursos}/paquete/changelog.in ${generados}/changelog @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/docs/quelvar.1.in ${generados}/quelvar.1 @ONLY)
@@ -93,6 +108,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUELVAR_MANTENEDOR}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's fixed layout is measured for Arial; fontconfig gives its metric twin,
+# Liberation Sans, only when a Liberation package is installed (both packages measure the
+# same). The libraries found by shlibdeps are added to this.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
 # Qt's own Spanish texts (message box buttons, the folder dialog).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 set(CPACK_STRIP_FILES ON)
@@ -101,4 +120,16 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The same sources give the same package, byte for byte: cpack reads this when it runs and
+# takes the release day as every file's time; the staged programs lose the sections that
+# only say which compiler built them.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cpackProyecto.cmake.in
+    ${PROJECT_BINARY_DIR}/cpackProyecto.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpackProyecto.cmake)
+# CPack hands its own (CPACK_) variables on to the script.
+set(CPACK_QUELVAR_STRIP ${CMAKE_STRIP})
+if(NOT CPACK_QUELVAR_STRIP)
+    message(FATAL_ERROR "no se encontró strip, que el paquete necesita")
+endif()
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/limpiarSecciones.cmake)
 include(CPack)

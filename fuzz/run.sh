@@ -12,6 +12,24 @@ salida=build-fuzz
 mkdir -p "$salida/corpus" "$salida/hallazgos"
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ no está instalado" >&2; exit 1; }
+# The committed seeds are what the run starts from: without them it would look at nothing
+# it was meant to.
+for semillas in fuzz/corpus fuzz/corpusNombres; do
+    [[ -n "$(find "$semillas" -type f -print -quit 2>/dev/null)" ]] ||
+        { echo "fuzz: $semillas no tiene semillas" >&2; exit 1; }
+done
+
+# Runs a fuzz target, then fails unless it ran inputs (libFuzzer's closing statistics).
+correr() {
+    local registro=$salida/registro-$(basename "$1").txt
+    "$@" 2>&1 | tee "$registro"
+    local unidades
+    unidades=$(sed -n 's/^stat::number_of_executed_units: *//p' "$registro" | tail -n 1)
+    if [[ -z "$unidades" || "$unidades" -eq 0 ]]; then
+        echo "fuzz: $1 no ejecutó ninguna entrada" >&2
+        exit 1
+    fi
+}
 
 comunes=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
     -fno-sanitize-recover=all -Iplatform/include -Iutil/include -Itests)
@@ -25,7 +43,7 @@ clang++ "${comunes[@]}" -fsanitize=fuzzer \
     "$salida/referencia.o" -o "$salida/lectorCoincidencia"
 
 # New inputs go to the working corpus, never into the committed seeds.
-"$salida/lectorCoincidencia" -max_total_time="$segundos" -max_len=8192 -timeout=10 \
+correr "$salida/lectorCoincidencia" -max_total_time="$segundos" -max_len=8192 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$salida/hallazgos/" \
     "$salida/corpus" fuzz/corpus
 
@@ -33,6 +51,6 @@ clang++ "${comunes[@]}" -fsanitize=fuzzer \
 clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/listaNombresPci.cpp platform/src/dispositivos.cpp \
     platform/src/error.cpp -lpci -o "$salida/listaNombresPci"
 mkdir -p "$salida/corpusNombres"
-"$salida/listaNombresPci" -max_total_time="$segundos" -max_len=4096 -timeout=10 \
+correr "$salida/listaNombresPci" -max_total_time="$segundos" -max_len=4096 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$salida/hallazgos/" \
     "$salida/corpusNombres" fuzz/corpusNombres

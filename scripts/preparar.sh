@@ -10,11 +10,12 @@ paquetes=(
     qt6-base-dev qt6-translations-l10n libgl-dev
     libpci-dev pci.ids
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-liberation xvfb xauth
+    fonts-liberation xvfb xauth x11-utils
     binutils-mingw-w64-x86-64
     grep ripgrep
     clang libclang-rt-14-dev
-    dpkg-dev file lintian appstream desktop-file-utils librsvg2-bin
+    dpkg-dev binutils file lintian appstream desktop-file-utils librsvg2-bin mandoc
+    git
 )
 
 faltan=()

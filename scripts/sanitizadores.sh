@@ -18,4 +18,4 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-supresiones.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" -E '^HostilGrande\.'
+ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "$(nproc)" -E '^HostilGrande\.'

@@ -24,7 +24,7 @@ linea() {
             resources/paquete/copyright | resources/paquete/changelog.in | .git* | .clang-format)
             return ;;
         *.cpp | *.h | *.h.in | *.rc) echo "// $etiqueta" ;;
-        *CMakeLists.txt | *.cmake | *.sh | *.desktop | *.txt) echo "# $etiqueta" ;;
+        *CMakeLists.txt | *.cmake | *.cmake.in | *.sh | *.desktop | *.txt) echo "# $etiqueta" ;;
         *.xml | *.xml.in) echo "<!-- $etiqueta -->" ;;
         *.1 | *.1.in) echo ".\\\" $etiqueta" ;;
         *)
@@ -39,14 +39,19 @@ linea() {
 if (($#)); then
     archivos=("$@")
 else
-    mapfile -t archivos < <(git ls-files)
+    # A failing git (missing, or not a checkout) fails here: an empty list would pass.
+    listado=$(git ls-files)
+    mapfile -t archivos <<<"$listado"
 fi
+
+vistos=0
 
 faltan=0
 for f in "${archivos[@]}"; do
     [[ -f "$f" ]] || continue
     comentario=$(linea "$f")
     [[ -n "$comentario" ]] || continue
+    vistos=$((vistos + 1))
     head -n 5 "$f" | grep -q "$etiqueta" && continue
     if ((comprobar)); then
         echo "sin línea SPDX: $f"
@@ -63,4 +68,8 @@ for f in "${archivos[@]}"; do
     chmod --reference="$f" "$f.spdx"
     mv "$f.spdx" "$f"
 done
+if ((vistos == 0)); then
+    echo "spdx: ningún archivo fuente que mirar" >&2
+    exit 1
+fi
 exit "$faltan"

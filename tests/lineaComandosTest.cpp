@@ -422,13 +422,6 @@ TEST(LineaComandos, DispositivosDeEsteEquipo)
 
 // The children above run with no display and a platform that does not exist: the window
 // cannot start there, so it is not a display that lets them work.
-TEST(LineaComandos, SinArgumentosLaVentanaNoArrancaSinPantalla)
-{
-    const auto res = correrQuelvar({}, 60);
-    EXPECT_NE(res.estado, 0);
-    EXPECT_NE(res.error.find("ninguna"), std::string::npos) << res.error;
-}
-
 // A folder the walk cannot open because its path is too long: one line naming it on
 // standard error, and exit status 2 although a match was listed.
 TEST(LineaComandos, UnMensajeDeErrorSaleConDos)

@@ -455,6 +455,20 @@ TEST(Recursos, ElProgramaDelIconoLoRehaceIgual)
     EXPECT_NE(proceso.exitCode(), 0);
 }
 
+// The desktop's PNGs are compressed: below two thirds of their bytes unpacked (4 a pixel;
+// stored blocks would take more than all of them), and they read back at their size.
+TEST(Recursos, PngComprimidos)
+{
+    for (int lado : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(lado);
+        const QString ruta = recursos + QStringLiteral("/quelvar-%1.png").arg(lado);
+        QImage png;
+        ASSERT_TRUE(png.load(ruta));
+        EXPECT_EQ(png.size(), QSize(lado, lado));
+        EXPECT_LT(leer(ruta).size(), lado * lado * 4 * 2 / 3);
+    }
+}
+
 // The PNGs for the desktop are the icon's true-colour images, pixel for pixel; the
 // program's own window icon is the icon file itself.
 TEST(Recursos, PngYIconoDeLaVentanaSonLasMismasImagenes)
@@ -612,10 +626,13 @@ TEST(Recursos, InstalacionParaElEscritorio)
     EXPECT_EQ(lineas.first(), QStringLiteral("[Desktop Entry]"));
     for (const char *linea : {"Type=Application", "Exec=quelvar", "Icon=quelvar", "Name=quelvar",
              "Terminal=false", "Comment=Find the driver package that belongs to a hardware ID",
-             "Comment[es]=Herramienta para buscar drivers en base a id de hardware"}) {
+             "Comment[es]=Herramienta para buscar drivers en base a id de hardware",
+             "StartupWMClass=quelvar"}) {
         SCOPED_TRACE(linea);
         EXPECT_TRUE(lineas.contains(QString::fromUtf8(linea)));
     }
+    // Only IDs of PCI devices are searched for: nothing promises USB.
+    EXPECT_FALSE(entrada.contains(QStringLiteral("USB"), Qt::CaseInsensitive));
     // No error and not even a hint.
     const auto validacion = ejecutar(QStringLiteral("desktop-file-validate"), {rutaEntrada});
     ASSERT_TRUE(validacion.has_value());
@@ -650,6 +667,44 @@ TEST(Recursos, InstalacionParaElEscritorio)
     const QString copyright = QString::fromUtf8(leer(d.filePath("share/doc/quelvar/copyright")));
     EXPECT_TRUE(copyright.contains(QStringLiteral("Los autores de quelvar")));
     EXPECT_TRUE(copyright.contains(QStringLiteral("License: Expat")));
+}
+
+// A dock finds the window's entry by the window's WM_CLASS: the real program's window, on
+// an X server of its own, is of the class the desktop entry names.
+TEST(Recursos, ClaseDeLaVentanaComoLaEntrada)
+{
+    const QString entrada = QString::fromUtf8(
+        leer(recursos + QStringLiteral("/%1.desktop").arg(QStringLiteral(QUELVAR_ID_APLICACION))));
+    const QString clave = QStringLiteral("\nStartupWMClass=");
+    const qsizetype desde = entrada.indexOf(clave);
+    ASSERT_GE(desde, 0);
+    const QString clase
+        = entrada.mid(desde + clave.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    EXPECT_EQ(clase.toStdString(), "quelvar");
+
+    // Waits (30 s at most) for the window by its title, prints its class, closes it. Under
+    // AddressSanitizer the X libraries are not ours to check (see the middle-button paste).
+    const QString guion = QStringLiteral(R"(if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0:detect_leaks=0"
+fi
+QT_QPA_PLATFORM=xcb "$1" & pid=$!
+i=0
+while :; do
+    id=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Busqueda de drivers".*/\1/p' | head -n 1)
+    [ -n "$id" ] && break
+    i=$((i + 1))
+    [ "$i" -lt 300 ] || { kill "$pid"; echo "sin ventana"; exit 1; }
+    sleep 0.1
+done
+xprop -id "$id" WM_CLASS
+kill "$pid"
+)");
+    const auto salida = ejecutar(QStringLiteral("xvfb-run"),
+        {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"), guion,
+            QStringLiteral("sh"), QStringLiteral(QUELVAR_COMPILACION "/app/quelvar")});
+    ASSERT_TRUE(salida.has_value());
+    EXPECT_TRUE(salida->contains(QStringLiteral("WM_CLASS(STRING) = \"%1\", \"%1\"").arg(clase)))
+        << salida->toStdString();
 }
 
 } // namespace

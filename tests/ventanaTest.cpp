@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -210,6 +212,39 @@ TEST_F(Ventana, FuentesArialConSusTamanos)
     for (QWidget *w : resto) {
         SCOPED_TRACE(w->accessibleName().toStdString() + " " + w->metaObject()->className());
         EXPECT_EQ(w->font(), frm.font());
+    }
+}
+
+// The fixed sizes were laid out for Arial's widths, which Liberation Sans (what the package
+// depends on, and what fontconfig gives for Arial) shares: each button's and the check
+// box's caption fits the room the style leaves it, at the fixed geometry. A wider font
+// cuts them short: with DejaVu Sans "Incluir subdirectorios" takes 126 px of 117.
+TEST_F(Ventana, RotulosCabenConLiberationSans)
+{
+    mostrar();
+    struct Caso
+    {
+        const char *nombre;
+        QAbstractButton *boton;
+        QStyle::SubElement contenido;
+    };
+    const Caso casos[] = {
+        {"chkSubdirs", frm.chkSubdirs, QStyle::SE_CheckBoxContents},
+        {"cmdExaminar", frm.cmdExaminar, QStyle::SE_PushButtonContents},
+        {"cmdDetener", frm.cmdDetener, QStyle::SE_PushButtonContents},
+        {"cmdBuscar", frm.cmdBuscar, QStyle::SE_PushButtonContents},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // The font actually drawn with, not only the one asked for.
+        ASSERT_EQ(QFontInfo(c.boton->font()).family().toStdString(), "Liberation Sans");
+        QStyleOptionButton opcion;
+        opcion.initFrom(c.boton);
+        opcion.text = c.boton->text();
+        const QRect sitio = c.boton->style()->subElementRect(c.contenido, &opcion, c.boton);
+        const int ancho = QFontMetrics(c.boton->font()).horizontalAdvance(c.boton->text());
+        EXPECT_GT(sitio.width(), 0);
+        EXPECT_LE(ancho, sitio.width()) << ancho << " px en " << sitio.width() << " px";
     }
 }
 

@@ -39,7 +39,8 @@ std::vector<char *> argv(const std::vector<std::string> &argumentos, std::string
 class EntornoSinPantalla
 {
 public:
-    EntornoSinPantalla()
+    // `pantalla`: the display variables to give instead of a platform that is not there.
+    explicit EntornoSinPantalla(const std::vector<std::string> *pantalla = nullptr)
     {
         for (char **e = environ; *e; ++e) {
             const std::string_view v = *e;
@@ -48,7 +49,10 @@ public:
                 continue;
             textos_.emplace_back(v);
         }
-        textos_.emplace_back("QT_QPA_PLATFORM=ninguna");
+        if (pantalla)
+            textos_.insert(textos_.end(), pantalla->begin(), pantalla->end());
+        else
+            textos_.emplace_back("QT_QPA_PLATFORM=ninguna");
         for (std::string &t : textos_)
             punteros_.push_back(t.data());
         punteros_.push_back(nullptr);
@@ -124,6 +128,13 @@ ResultadoPrograma correrQuelvar(const std::vector<std::string> &argumentos, unsi
     return hijo.terminar(segundos);
 }
 
+ResultadoPrograma correrQuelvarConPantalla(const std::vector<std::string> &argumentos,
+    const std::vector<std::string> &pantalla, unsigned segundos)
+{
+    QuelvarEnCurso hijo(argumentos, {}, Sigpipe::porDefecto, &pantalla);
+    return hijo.terminar(segundos);
+}
+
 ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argumentos, int columnas,
     SalidaJuntoATerminal salida, unsigned segundos)
 {
@@ -194,12 +205,12 @@ ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argume
     return r;
 }
 
-QuelvarEnCurso::QuelvarEnCurso(
-    const std::vector<std::string> &argumentos, const std::string &salidaA, Sigpipe sigpipe)
+QuelvarEnCurso::QuelvarEnCurso(const std::vector<std::string> &argumentos,
+    const std::string &salidaA, Sigpipe sigpipe, const std::vector<std::string> *pantalla)
 {
     std::string programa;
     auto v = argv(argumentos, programa);
-    EntornoSinPantalla entorno;
+    EntornoSinPantalla entorno(pantalla);
     int salida[2], error[2];
     if (pipe2(salida, O_CLOEXEC) != 0)
         return;

@@ -32,6 +32,12 @@ enum class SalidaJuntoATerminal {
     otraTerminal, // a pseudo-terminal of its own
 };
 
+// The same with the display the child is given in `pantalla` ("NOMBRE=valor" lines, such
+// as "DISPLAY=:97") in place of QT_QPA_PLATFORM naming no plugin: with `pantalla` empty,
+// the child has none of DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM.
+ResultadoPrograma correrQuelvarConPantalla(const std::vector<std::string> &argumentos,
+    const std::vector<std::string> &pantalla, unsigned segundos = 60);
+
 // The same on a pseudo-terminal of `columnas` columns that is its standard error, with
 // standard output as `salida` says. `salida` of the result is everything that terminal
 // got; `error`, what standard output got when it went elsewhere (nothing for /dev/null).
@@ -47,8 +53,10 @@ enum class Sigpipe { porDefecto, ignorado };
 class QuelvarEnCurso
 {
 public:
+    // `pantalla`, when given, as correrQuelvarConPantalla takes it.
     explicit QuelvarEnCurso(const std::vector<std::string> &argumentos,
-        const std::string &salidaA = {}, Sigpipe sigpipe = Sigpipe::porDefecto);
+        const std::string &salidaA = {}, Sigpipe sigpipe = Sigpipe::porDefecto,
+        const std::vector<std::string> *pantalla = nullptr);
     ~QuelvarEnCurso();
     QuelvarEnCurso(const QuelvarEnCurso &) = delete;
     QuelvarEnCurso &operator=(const QuelvarEnCurso &) = delete;
