@@ -7,8 +7,8 @@
 //
 // Usage: quelvar_icono DESTINO
 //
-// Only the standard library: the output is the same bit for bit on every machine, so the
-// committed files can be checked against a fresh run.
+// Only the standard library and zlib: the output is the same bit for bit wherever Debian's
+// zlib is, so the committed files can be checked against a fresh run.
 
 #include <algorithm>
 #include <array>
@@ -21,6 +21,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -391,361 +393,15 @@ Bytes archivoIco(const std::vector<Imagen> &imagenes, const std::vector<int> &bi
     return b;
 }
 
-std::uint32_t crc32(const Bytes &datos, std::size_t desde)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = desde; i < datos.size(); ++i) {
-        crc ^= datos[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 void trozo(Bytes &png, const char *tipo, const Bytes &datos)
 {
     be32(png, static_cast<std::uint32_t>(datos.size()));
     const std::size_t inicio = png.size();
     png.insert(png.end(), tipo, tipo + 4);
     png.insert(png.end(), datos.begin(), datos.end());
-    be32(png, crc32(png, inicio));
-}
-
-// Deflate (RFC 1951) of the filtered rows in one block with its own Huffman codes: LZ77
-// over a 32 KiB window by hash chains, each match tried against the next position's
-// before it is taken. Every choice is a fixed function of the input, so the same image
-// gives the same bytes on every machine.
-class Bits
-{
-public:
-    // The `n` low bits of `valor`, least significant first, as deflate packs them.
-    void poner(std::uint32_t valor, int n)
-    {
-        acumulado_ |= static_cast<std::uint64_t>(valor) << cuenta_;
-        cuenta_ += n;
-        while (cuenta_ >= 8) {
-            bytes_.push_back(static_cast<std::uint8_t>(acumulado_ & 0xFF));
-            acumulado_ >>= 8;
-            cuenta_ -= 8;
-        }
-    }
-    // A Huffman code, whose bits go most significant first.
-    void codigo(std::uint32_t codigo, int largo)
-    {
-        std::uint32_t invertido = 0;
-        for (int i = 0; i < largo; ++i)
-            invertido |= ((codigo >> i) & 1u) << (largo - 1 - i);
-        poner(invertido, largo);
-    }
-    Bytes terminar()
-    {
-        if (cuenta_ > 0)
-            bytes_.push_back(static_cast<std::uint8_t>(acumulado_ & 0xFF));
-        acumulado_ = 0;
-        cuenta_ = 0;
-        return std::move(bytes_);
-    }
-
-private:
-    Bytes bytes_;
-    std::uint64_t acumulado_ = 0;
-    int cuenta_ = 0;
-};
-
-// Code lengths of at most `maximo` bits for the symbols of `frecuencias` (0 for a symbol
-// never used). While the tree is too deep, the counts are halved, which flattens it. A
-// lone symbol gets a partner, so the code is always complete.
-std::vector<int> longitudesHuffman(const std::vector<std::uint32_t> &frecuencias, int maximo)
-{
-    std::vector<std::uint64_t> f(frecuencias.begin(), frecuencias.end());
-    std::vector<int> largos(f.size(), 0);
-    int usados = 0;
-    for (std::uint64_t x : f)
-        usados += x > 0;
-    if (usados == 0)
-        return largos;
-    if (usados == 1) {
-        for (std::size_t i = 0; i < f.size(); ++i)
-            if (f[i] > 0 || i == (f[0] > 0 ? 1u : 0u))
-                largos[i] = 1;
-        return largos;
-    }
-    for (;;) {
-        struct Nodo
-        {
-            std::uint64_t peso;
-            int hijo0, hijo1; // -1 for a leaf
-        };
-        std::vector<Nodo> nodos;
-        std::vector<int> simbolo;
-        // (weight, order made): ties go to the node made first.
-        std::vector<std::pair<std::uint64_t, int>> cola;
-        for (std::size_t i = 0; i < f.size(); ++i) {
-            if (f[i] == 0)
-                continue;
-            cola.push_back({f[i], static_cast<int>(nodos.size())});
-            nodos.push_back({f[i], -1, -1});
-            simbolo.push_back(static_cast<int>(i));
-        }
-        const auto mayor = [](const auto &a, const auto &b) { return a > b; };
-        std::make_heap(cola.begin(), cola.end(), mayor);
-        while (cola.size() > 1) {
-            std::pop_heap(cola.begin(), cola.end(), mayor);
-            const auto a = cola.back();
-            cola.pop_back();
-            std::pop_heap(cola.begin(), cola.end(), mayor);
-            const auto b = cola.back();
-            cola.pop_back();
-            cola.push_back({a.first + b.first, static_cast<int>(nodos.size())});
-            std::push_heap(cola.begin(), cola.end(), mayor);
-            nodos.push_back({a.first + b.first, a.second, b.second});
-        }
-        // Depths from the root, the last node made.
-        std::vector<int> profundidad(nodos.size(), 0);
-        int masHondo = 0;
-        for (std::size_t i = nodos.size(); i-- > 0;) {
-            const Nodo &n = nodos[i];
-            if (n.hijo0 < 0) {
-                largos[static_cast<std::size_t>(simbolo[i])] = profundidad[i];
-                masHondo = std::max(masHondo, profundidad[i]);
-                continue;
-            }
-            profundidad[static_cast<std::size_t>(n.hijo0)] = profundidad[i] + 1;
-            profundidad[static_cast<std::size_t>(n.hijo1)] = profundidad[i] + 1;
-        }
-        if (masHondo <= maximo)
-            return largos;
-        for (std::uint64_t &x : f)
-            if (x > 0)
-                x = (x + 1) / 2;
-    }
-}
-
-// The canonical codes for `largos` (RFC 1951, 3.2.2).
-std::vector<std::uint32_t> codigosCanonicos(const std::vector<int> &largos)
-{
-    int maximo = 0;
-    for (int l : largos)
-        maximo = std::max(maximo, l);
-    std::vector<std::uint32_t> cuantos(static_cast<std::size_t>(maximo) + 1, 0);
-    for (int l : largos)
-        if (l > 0)
-            ++cuantos[static_cast<std::size_t>(l)];
-    std::vector<std::uint32_t> siguiente(static_cast<std::size_t>(maximo) + 2, 0);
-    std::uint32_t codigo = 0;
-    for (int bits = 1; bits <= maximo; ++bits) {
-        codigo = (codigo + cuantos[static_cast<std::size_t>(bits) - 1]) << 1;
-        siguiente[static_cast<std::size_t>(bits)] = codigo;
-    }
-    std::vector<std::uint32_t> codigos(largos.size(), 0);
-    for (std::size_t i = 0; i < largos.size(); ++i)
-        if (largos[i] > 0)
-            codigos[i] = siguiente[static_cast<std::size_t>(largos[i])]++;
-    return codigos;
-}
-
-constexpr std::array<int, 29> baseLargo {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
-    35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<int, 29> extraLargo {
-    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<int, 30> baseDistancia {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129,
-    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<int, 30> extraDistancia {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7,
-    8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-// The entry of a base table that holds `valor`: the last base not above it.
-template <std::size_t N> int indiceBase(const std::array<int, N> &bases, int valor)
-{
-    return static_cast<int>(std::upper_bound(bases.begin(), bases.end(), valor) - bases.begin())
-        - 1;
-}
-
-// One LZ77 step: a byte as it is (largo 0) or a copy of `largo` bytes from `distancia` back.
-struct Simbolo
-{
-    int largo = 0;
-    int distancia = 0;
-    std::uint8_t literal = 0;
-};
-
-std::vector<Simbolo> lz77(const Bytes &datos)
-{
-    constexpr int ventana = 32768;
-    constexpr int minimo = 3;
-    constexpr int maximo = 258;
-    constexpr int intentos = 512; // links of a chain followed at most
-    constexpr std::size_t bitsHash = 15;
-    const int n = static_cast<int>(datos.size());
-    std::vector<int> cabeza(std::size_t {1} << bitsHash, -1);
-    std::vector<int> anterior(static_cast<std::size_t>(n), -1);
-    const auto hash = [&datos](int i) {
-        const std::uint32_t h = (std::uint32_t {datos[static_cast<std::size_t>(i)]} << 16)
-            ^ (std::uint32_t {datos[static_cast<std::size_t>(i) + 1]} << 8)
-            ^ datos[static_cast<std::size_t>(i) + 2];
-        return static_cast<std::size_t>((h * 2654435761u) >> (32 - bitsHash));
-    };
-    const auto insertar = [&](int i) {
-        if (i + minimo > n)
-            return;
-        const std::size_t h = hash(i);
-        anterior[static_cast<std::size_t>(i)] = cabeza[h];
-        cabeza[h] = i;
-    };
-    // The longest earlier copy for position i (the nearest among equals).
-    const auto buscar = [&](int i, int &distancia) {
-        int mejor = 0;
-        if (i + minimo > n)
-            return 0;
-        const int tope = std::min(maximo, n - i);
-        int j = cabeza[hash(i)];
-        for (int k = 0; j >= 0 && i - j <= ventana && k < intentos;
-             ++k, j = anterior[static_cast<std::size_t>(j)]) {
-            int l = 0;
-            while (l < tope
-                && datos[static_cast<std::size_t>(j + l)] == datos[static_cast<std::size_t>(i + l)])
-                ++l;
-            if (l > mejor) {
-                mejor = l;
-                distancia = i - j;
-                if (l == tope)
-                    break;
-            }
-        }
-        return mejor >= minimo ? mejor : 0;
-    };
-    std::vector<Simbolo> simbolos;
-    int i = 0;
-    while (i < n) {
-        int distancia = 0;
-        const int largo = buscar(i, distancia);
-        insertar(i);
-        if (largo == 0) {
-            simbolos.push_back({0, 0, datos[static_cast<std::size_t>(i)]});
-            ++i;
-            continue;
-        }
-        // A longer copy one byte on is worth a literal now.
-        int distanciaSiguiente = 0;
-        if (largo < maximo && buscar(i + 1, distanciaSiguiente) > largo) {
-            simbolos.push_back({0, 0, datos[static_cast<std::size_t>(i)]});
-            ++i;
-            continue;
-        }
-        simbolos.push_back({largo, distancia, 0});
-        for (int k = 1; k < largo; ++k)
-            insertar(i + k);
-        i += largo;
-    }
-    return simbolos;
-}
-
-Bytes deflate(const Bytes &datos)
-{
-    const std::vector<Simbolo> simbolos = lz77(datos);
-    std::vector<std::uint32_t> frecLiteral(286, 0), frecDistancia(30, 0);
-    for (const Simbolo &s : simbolos) {
-        if (s.largo == 0) {
-            ++frecLiteral[s.literal];
-            continue;
-        }
-        ++frecLiteral[static_cast<std::size_t>(257 + indiceBase(baseLargo, s.largo))];
-        ++frecDistancia[static_cast<std::size_t>(indiceBase(baseDistancia, s.distancia))];
-    }
-    ++frecLiteral[256]; // the block's end
-    const std::vector<int> largosLiteral = longitudesHuffman(frecLiteral, 15);
-    std::vector<int> largosDistancia = longitudesHuffman(frecDistancia, 15);
-    if (std::all_of(largosDistancia.begin(), largosDistancia.end(), [](int l) { return l == 0; }))
-        largosDistancia[0] = largosDistancia[1] = 1; // no copy at all: a code is still sent
-    const auto codLiteral = codigosCanonicos(largosLiteral);
-    const auto codDistancia = codigosCanonicos(largosDistancia);
-
-    std::size_t hlit = 286, hdist = 30;
-    while (hlit > 257 && largosLiteral[hlit - 1] == 0)
-        --hlit;
-    while (hdist > 1 && largosDistancia[hdist - 1] == 0)
-        --hdist;
-    std::vector<int> todos(largosLiteral.begin(), largosLiteral.begin() + static_cast<long>(hlit));
-    todos.insert(
-        todos.end(), largosDistancia.begin(), largosDistancia.begin() + static_cast<long>(hdist));
-
-    // The lengths, run-length coded: 16 repeats the last 3-6 times, 17 and 18 are runs of
-    // zeros of 3-10 and 11-138.
-    struct Corrida
-    {
-        int simbolo, extra, bits;
-    };
-    std::vector<Corrida> corridas;
-    for (std::size_t i = 0; i < todos.size();) {
-        const int l = todos[i];
-        std::size_t r = 1;
-        while (i + r < todos.size() && todos[i + r] == l)
-            ++r;
-        std::size_t resto = r;
-        if (l == 0) {
-            while (resto >= 11) {
-                const std::size_t t = std::min<std::size_t>(resto, 138);
-                corridas.push_back({18, static_cast<int>(t - 11), 7});
-                resto -= t;
-            }
-            if (resto >= 3) {
-                corridas.push_back({17, static_cast<int>(resto - 3), 3});
-                resto = 0;
-            }
-        } else {
-            corridas.push_back({l, 0, 0});
-            --resto;
-            while (resto >= 3) {
-                const std::size_t t = std::min<std::size_t>(resto, 6);
-                corridas.push_back({16, static_cast<int>(t - 3), 2});
-                resto -= t;
-            }
-        }
-        for (; resto > 0; --resto)
-            corridas.push_back({l, 0, 0});
-        i += r;
-    }
-    std::vector<std::uint32_t> frecLargos(19, 0);
-    for (const Corrida &c : corridas)
-        ++frecLargos[static_cast<std::size_t>(c.simbolo)];
-    const std::vector<int> largosLargos = longitudesHuffman(frecLargos, 7);
-    const auto codLargos = codigosCanonicos(largosLargos);
-    constexpr std::array<int, 19> orden {
-        16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    std::size_t hclen = 19;
-    while (hclen > 4 && largosLargos[static_cast<std::size_t>(orden[hclen - 1])] == 0)
-        --hclen;
-
-    Bits bits;
-    bits.poner(1, 1); // the last block
-    bits.poner(2, 2); // its own Huffman codes
-    bits.poner(static_cast<std::uint32_t>(hlit - 257), 5);
-    bits.poner(static_cast<std::uint32_t>(hdist - 1), 5);
-    bits.poner(static_cast<std::uint32_t>(hclen - 4), 4);
-    for (std::size_t i = 0; i < hclen; ++i)
-        bits.poner(static_cast<std::uint32_t>(largosLargos[static_cast<std::size_t>(orden[i])]), 3);
-    for (const Corrida &c : corridas) {
-        const auto s = static_cast<std::size_t>(c.simbolo);
-        bits.codigo(codLargos[s], largosLargos[s]);
-        if (c.bits > 0)
-            bits.poner(static_cast<std::uint32_t>(c.extra), c.bits);
-    }
-    for (const Simbolo &s : simbolos) {
-        if (s.largo == 0) {
-            bits.codigo(codLiteral[s.literal], largosLiteral[s.literal]);
-            continue;
-        }
-        const int il = indiceBase(baseLargo, s.largo);
-        const auto cl = static_cast<std::size_t>(257 + il);
-        bits.codigo(codLiteral[cl], largosLiteral[cl]);
-        bits.poner(static_cast<std::uint32_t>(s.largo - baseLargo[static_cast<std::size_t>(il)]),
-            extraLargo[static_cast<std::size_t>(il)]);
-        const int id = indiceBase(baseDistancia, s.distancia);
-        const auto cd = static_cast<std::size_t>(id);
-        bits.codigo(codDistancia[cd], largosDistancia[cd]);
-        bits.poner(static_cast<std::uint32_t>(s.distancia - baseDistancia[cd]), extraDistancia[cd]);
-    }
-    bits.codigo(codLiteral[256], largosLiteral[256]);
-    return bits.terminar();
+    be32(png,
+        static_cast<std::uint32_t>(
+            ::crc32(0, png.data() + inicio, static_cast<uInt>(png.size() - inicio))));
 }
 
 // PNG's filter for a row: 0 none, 1 left, 2 up, 3 average, 4 Paeth; `bpp` bytes a pixel.
@@ -802,16 +458,14 @@ Bytes archivoPng(const Imagen &img)
         crudo.insert(crudo.end(), mejor.begin(), mejor.end());
         previa = fila;
     }
-    // Deflate with a 32 KiB window, at the most compression (FLEVEL 3).
-    Bytes zlib {0x78, 0xDA};
-    const Bytes comprimido = deflate(crudo);
-    zlib.insert(zlib.end(), comprimido.begin(), comprimido.end());
-    std::uint32_t s1 = 1, s2 = 0;
-    for (std::uint8_t c : crudo) {
-        s1 = (s1 + c) % 65521;
-        s2 = (s2 + s1) % 65521;
+    // zlib at its highest level: the same bytes for the same zlib, which Debian fixes.
+    uLongf largo = compressBound(static_cast<uLong>(crudo.size()));
+    Bytes zlib(largo);
+    if (compress2(zlib.data(), &largo, crudo.data(), static_cast<uLong>(crudo.size()), 9) != Z_OK) {
+        std::cerr << "quelvar_icono: zlib no pudo comprimir la imagen\n";
+        std::exit(1);
     }
-    be32(zlib, (s2 << 16) | s1);
+    zlib.resize(largo);
 
     Bytes png {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;
