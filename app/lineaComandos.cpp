@@ -2,6 +2,7 @@
 #include "lineaComandos.h"
 
 #include "busquedaConsola.h"
+#include "explicar.h"
 
 #include "version.h"
 
@@ -173,12 +174,15 @@ std::string textoAyuda()
          "Ejemplo:\n"
          "  quelvar /srv/drivers 8086 15B8\n"
          "  quelvar --json -s /srv/drivers/red 10EC 8168 00011043\n";
+    t += textoAyudaExplicar();
     return t;
 }
 
 int ejecutarLineaComandos(int argc, char **argv)
 {
     const std::vector<std::string> argumentos(argv + 1, argv + argc);
+    if (pideExplicar(argumentos))
+        return ejecutarExplicar(argumentos);
     const OrdenLinea orden = leerArgumentos(argumentos);
     switch (orden.accion) {
     case Accion::ayuda:
