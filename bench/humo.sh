@@ -10,3 +10,5 @@ dir=$(mktemp -d /tmp/quelvar-humo.XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 "$build/bench/quelvar_generar" "$dir" 4 7
 "$build/bench/quelvar_bench" "$dir" 1
+# --explicar's checks on the same tree (what it lists), one repetition.
+"$build/bench/quelvar_bench_explicar" "$dir" 1

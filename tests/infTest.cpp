@@ -51,7 +51,7 @@ TEST(Inf, Sintaxis)
                               "Provider = \"Acme; Inc\"   ; el ';' entre comillas no comenta\n"
                               "DriverVer = 02/29/2024, 1.2\n"
                               "[Manufacturer]\n"
-                              "%Mfg%=M, NTamd64.10.0...16299 , NTx86\n"
+                              "%Mfg%=M, NTamd64.10.0...16299 , NTamd64\n"
                               "[VERSION]\n"
                               "Class=Net\n"
                               "CatalogFile.NTamd64=acme.cat\n"
@@ -62,7 +62,9 @@ TEST(Inf, Sintaxis)
                               "Otro = \"a,b\", %%x%%, \"\"\"\"\n"
                               "[Strings]\n"
                               "Mfg=\"100%% Acme\"\n"
-                              "Desc=\"Tarjeta de red\"\n";
+                              "Desc=\"Tarjeta de red\"\n"
+                              "[Nadie]\n"
+                              "x = %Desc%\n";
     const util::ArchivoInf inf = leerEnCadaForma(texto);
     EXPECT_EQ(inf.avisos, std::vector<std::string>());
     EXPECT_EQ(inf.proveedor, "Acme; Inc");
@@ -78,8 +80,14 @@ TEST(Inf, Sintaxis)
     EXPECT_EQ(inf.fabricantes[0].nombre, "100% Acme");
     EXPECT_EQ(inf.fabricantes[0].modelos, "M");
     EXPECT_EQ(inf.fabricantes[0].decoraciones,
-        (std::vector<std::string> {"NTamd64.10.0...16299", "NTx86"}));
+        (std::vector<std::string> {"NTamd64.10.0...16299", "NTamd64"}));
 
+    // Only what the ranking reads has its fields: not a section no one names.
+    const util::SeccionInf *nadie = inf.seccion("Nadie");
+    ASSERT_NE(nadie, nullptr);
+    ASSERT_EQ(nadie->lineas.size(), 1u);
+    EXPECT_TRUE(inf.lineas[nadie->lineas[0]].tieneIgual);
+    EXPECT_EQ(inf.lineas[nadie->lineas[0]].campos, Campos {});
     const util::SeccionInf *modelos = inf.seccion("M.NTAMD64");
     ASSERT_NE(modelos, nullptr);
     EXPECT_EQ(modelos->nombre, "m.ntamd64");

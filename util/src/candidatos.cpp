@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -20,14 +21,26 @@ namespace util {
 
 namespace {
 
-// One step of the walk: a setup file to read, or a folder that could not be listed.
+// A setup file of the walk and what its reading found.
 struct Elemento
 {
     std::string ruta;
-    std::optional<std::string> error; // set by the walk: a folder's listing failed
-    // Set by the worker that read the file.
-    std::vector<std::vector<Candidato>> candidatos;
+    std::vector<std::vector<Candidato>> candidatos; // per device
     std::vector<std::string> avisos;
+};
+
+// A folder of the walk: its setup files and subfolders as its listing found them, in the
+// listing's order. Filled once by the worker that lists it, before any task about its
+// contents exists, and never resized after: the tasks then write into their own element.
+struct Nodo
+{
+    explicit Nodo(plataforma::Folder c)
+        : carpeta(std::move(c))
+    { }
+    plataforma::Folder carpeta;
+    std::optional<std::string> error; // the listing failed
+    std::vector<Elemento> archivos;
+    std::vector<std::unique_ptr<Nodo>> hijas;
 };
 
 std::string textoError(const std::exception &e)
@@ -36,74 +49,89 @@ std::string textoError(const std::exception &e)
     return "error " + std::to_string(error.numero()) + ": " + error.descripcion();
 }
 
-// The setup files of the walk, handed to the workers as the walk lists them. The walk
-// only appends; a worker takes the next element not yet taken and fills it in, and no one
-// else touches that element until every worker is done.
-class Cola
+// One piece of work: list a folder, or read one of its setup files.
+struct Tarea
+{
+    Nodo *nodo;
+    std::size_t archivo; // with leer
+    bool leer;
+};
+
+// The work still to do, shared by the workers: folders are listed by the workers too, so
+// that no one thread walks the tree for the others. Order is put back afterwards, from the
+// tree.
+class Trabajo
 {
 public:
-    void agregar(Elemento e)
-    {
-        {
-            const std::lock_guard cerrojo(mutex_);
-            elementos_.push_back(std::move(e));
-        }
-        hay_.notify_one();
-    }
+    explicit Trabajo(Tarea primera) { cola_.push_back(primera); }
 
-    void cerrar()
-    {
-        {
-            const std::lock_guard cerrojo(mutex_);
-            cerrada_ = true;
-        }
-        hay_.notify_all();
-    }
-
-    // The next element to read; nullptr once the walk is over and all are taken.
-    Elemento *siguiente()
+    // The next task; none once every task is done.
+    std::optional<Tarea> siguiente()
     {
         std::unique_lock cerrojo(mutex_);
-        for (;;) {
-            while (tomados_ < elementos_.size() && elementos_[tomados_].error)
-                ++tomados_;
-            if (tomados_ < elementos_.size())
-                return &elementos_[tomados_++];
-            if (cerrada_)
-                return nullptr;
+        while (cola_.empty() && pendientes_ > 0) {
+            ++esperando_;
             hay_.wait(cerrojo);
+            --esperando_;
         }
+        if (cola_.empty())
+            return std::nullopt;
+        const Tarea t = cola_.front();
+        cola_.pop_front();
+        return t;
     }
 
-    // Everything, once the workers are joined.
-    std::deque<Elemento> &elementos() noexcept { return elementos_; }
+    // The task taken is done, and gave `nuevas`.
+    void hecha(std::vector<Tarea> &nuevas)
+    {
+        std::size_t despertar = 0;
+        bool fin = false;
+        {
+            const std::lock_guard cerrojo(mutex_);
+            cola_.insert(cola_.end(), nuevas.begin(), nuevas.end());
+            pendientes_ += nuevas.size();
+            --pendientes_;
+            fin = pendientes_ == 0;
+            despertar = std::min(esperando_, nuevas.size());
+        }
+        nuevas.clear();
+        if (fin)
+            hay_.notify_all();
+        else
+            for (std::size_t i = 0; i < despertar; ++i)
+                hay_.notify_one();
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable hay_;
-    std::deque<Elemento> elementos_; // references stay valid as it grows
-    std::size_t tomados_ = 0;
-    bool cerrada_ = false;
+    std::deque<Tarea> cola_;
+    std::size_t pendientes_ = 1; // queued or in hand
+    std::size_t esperando_ = 0;
 };
 
-// The same order as the search: a folder's own files, then each subfolder in turn.
-void recorrer(const plataforma::Folder &carpeta, bool subcarpetas, Cola &cola)
+// Lists the node's folder: its setup files (extension .inf in any case) and, when
+// `subcarpetas`, its subfolders; a task for each.
+void listar(Nodo &nodo, bool subcarpetas, std::vector<Tarea> &nuevas)
 {
     const plataforma::FileSystemObject fso;
     plataforma::Folder::Contenido contenido;
     try {
-        contenido = carpeta.Leer();
+        contenido = nodo.carpeta.Leer();
     } catch (const std::exception &e) {
-        cola.agregar({carpeta.Path(), textoError(e), {}, {}});
+        nodo.error = textoError(e);
         return;
     }
     for (const plataforma::File &f : contenido.archivos)
         if (mayusculas(fso.GetExtensionName(f.Path())) == "INF")
-            cola.agregar({f.Path(), std::nullopt, {}, {}});
-    if (!subcarpetas)
-        return;
-    for (const plataforma::Folder &c : contenido.subcarpetas)
-        recorrer(c, true, cola);
+            nodo.archivos.push_back({f.Path(), {}, {}});
+    if (subcarpetas)
+        for (plataforma::Folder &c : contenido.subcarpetas)
+            nodo.hijas.push_back(std::make_unique<Nodo>(std::move(c)));
+    for (std::size_t i = 0; i < nodo.archivos.size(); ++i)
+        nuevas.push_back({&nodo, i, true});
+    for (auto &h : nodo.hijas)
+        nuevas.push_back({h.get(), 0, false});
 }
 
 // What one worker needs, shared read-only by all of them.
@@ -112,54 +140,64 @@ struct Busqueda
     const std::vector<IdsDispositivo> &dispositivos;
     const Objetivo &objetivo;
     PrefiltroIds prefiltro;
-    std::vector<std::vector<Patron>> patrones; // per device, its IDs
 };
 
-// The bytes of the file when they may hold one of the IDs; none otherwise. Reads a piece
-// at a time, so a large file that holds none takes no more memory than a piece.
+// Whether the whole file's bytes hold one of the IDs as a whole token, decoded as a setup
+// file is.
+bool confirmado(std::string_view bytes, const PrefiltroIds &prefiltro)
+{
+    return prefiltro.tieneToken(textoInf(bytes), true, true);
+}
+
+// Fills `tramo` from `archivo` after its first `lleno` bytes; whether the file ended.
+bool rellenar(plataforma::LectorBytes &archivo, std::string &tramo, std::size_t &lleno)
+{
+    while (lleno < tramo.size()) {
+        const std::size_t n = archivo.leer(tramo.data() + lleno, tramo.size() - lleno);
+        if (n == 0)
+            return true;
+        lleno += n;
+    }
+    return false;
+}
+
+// The bytes of the file when they hold one of the IDs as a whole token; none otherwise.
+// Reads a piece at a time and looks at each piece in place, so that a file that holds none
+// is never copied and a large one takes no more memory than a piece.
 std::optional<std::string> bytesCandidatos(
     const std::string &ruta, const PrefiltroIds &prefiltro, std::string &tramo)
 {
     plataforma::LectorBytes archivo(ruta);
     tramo.resize(tamTramoCandidatos);
     std::size_t lleno = 0;
-    bool fin = false;
-    while (lleno < tramo.size()) {
-        const std::size_t n = archivo.leer(tramo.data() + lleno, tramo.size() - lleno);
-        if (n == 0) {
-            fin = true;
-            break;
-        }
-        lleno += n;
-    }
+    bool fin = rellenar(archivo, tramo, lleno);
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(tramo[i]); };
     const bool utf16
         = lleno >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF));
-    if (fin) {
-        if (!prefiltro.puedeContener(std::string_view(tramo).substr(0, lleno), utf16))
-            return std::nullopt;
-        return tramo.substr(0, lleno);
-    }
-    // A long file: each piece with the end of the one before, so that an ID across two
-    // pieces is seen whole.
+    // Each later piece starts with the end of the one before, so that an ID across two
+    // pieces is seen whole in one.
     const std::size_t solape = std::min(prefiltro.solape(), tramo.size() / 2);
-    for (;;) {
-        if (prefiltro.puedeContener(std::string_view(tramo).substr(0, lleno), utf16))
-            return archivo.todo();
+    for (bool primero = true;; primero = false) {
+        const std::string_view pieza(tramo.data(), lleno);
+        // UTF-16 is decoded only once its bytes may hold an ID.
+        const bool tal = utf16 ? prefiltro.puedeContener(pieza, true)
+                               : prefiltro.tieneToken(pieza, primero, fin);
+        if (tal) {
+            if (primero && fin)
+                return utf16 && !confirmado(pieza, prefiltro) ? std::nullopt
+                                                              : std::optional<std::string>(pieza);
+            std::string todo = archivo.todo();
+            if (!confirmado(todo, prefiltro))
+                return std::nullopt;
+            return todo;
+        }
         if (fin)
             return std::nullopt;
         const std::size_t guardado = std::min(solape, lleno) & ~std::size_t {1};
         std::copy(tramo.begin() + static_cast<std::ptrdiff_t>(lleno - guardado),
             tramo.begin() + static_cast<std::ptrdiff_t>(lleno), tramo.begin());
         lleno = guardado;
-        while (lleno < tramo.size()) {
-            const std::size_t n = archivo.leer(tramo.data() + lleno, tramo.size() - lleno);
-            if (n == 0) {
-                fin = true;
-                break;
-            }
-            lleno += n;
-        }
+        fin = rellenar(archivo, tramo, lleno);
     }
 }
 
@@ -175,22 +213,15 @@ void leerElemento(Elemento &e, const Busqueda &b, std::string &tramo)
     }
     if (!bytes)
         return;
-    const std::string texto = textoInf(*bytes);
-    std::optional<ArchivoInf> inf;
+    ArchivoInf inf = leerInf(*bytes);
+    bytes.reset();
     std::set<std::string> vistos;
+    for (std::string &a : inf.avisos)
+        if (vistos.insert(a).second)
+            e.avisos.push_back(std::move(a));
     for (std::size_t d = 0; d < b.dispositivos.size(); ++d) {
-        const auto &patrones = b.patrones[d];
-        if (std::none_of(patrones.begin(), patrones.end(),
-                [&](const Patron &p) { return contieneId(texto, p); }))
-            continue;
-        if (!inf) {
-            inf = leerInf(*bytes);
-            for (std::string &a : inf->avisos)
-                if (vistos.insert(a).second)
-                    e.avisos.push_back(std::move(a));
-        }
         std::vector<std::string> avisos;
-        e.candidatos[d] = candidatosInf(*inf, b.dispositivos[d], b.objetivo, avisos);
+        e.candidatos[d] = candidatosInf(inf, b.dispositivos[d], b.objetivo, avisos);
         for (std::string &a : avisos)
             if (vistos.insert(a).second)
                 e.avisos.push_back(std::move(a));
@@ -216,49 +247,49 @@ std::vector<std::vector<Candidato>> buscarCandidatos(const std::string &carpeta,
     const plataforma::FileSystemObject fso;
     const plataforma::Folder raiz = fso.GetFolder(carpeta);
 
-    Busqueda busqueda {dispositivos, objetivo, PrefiltroIds(todosLosIds(dispositivos)), {}};
-    for (const IdsDispositivo &d : dispositivos) {
-        auto &p = busqueda.patrones.emplace_back();
-        for (const auto *lista : {&d.hardware, &d.compatibles})
-            for (const std::string &id : *lista)
-                p.emplace_back(id);
-    }
+    const Busqueda busqueda {dispositivos, objetivo, PrefiltroIds(todosLosIds(dispositivos))};
 
-    Cola cola;
+    Nodo arbol(raiz);
+    Trabajo trabajo({&arbol, 0, false});
     {
         std::vector<std::jthread> trabajadores;
         for (unsigned i = 0; i < std::max(hilos, 1u); ++i)
-            trabajadores.emplace_back([&cola, &busqueda] {
+            trabajadores.emplace_back([&] {
                 std::string tramo;
-                while (Elemento *e = cola.siguiente())
-                    leerElemento(*e, busqueda, tramo);
+                std::vector<Tarea> nuevas;
+                while (const auto t = trabajo.siguiente()) {
+                    if (t->leer)
+                        leerElemento(t->nodo->archivos[t->archivo], busqueda, tramo);
+                    else
+                        listar(*t->nodo, t->nodo != &arbol || incluirSubdirs, nuevas);
+                    trabajo.hecha(nuevas);
+                }
             });
-        try {
-            recorrer(raiz, incluirSubdirs, cola);
-        } catch (...) {
-            cola.cerrar();
-            throw;
-        }
-        cola.cerrar();
     }
 
+    // The walk's order: a folder's own files, then each subfolder in turn.
     std::vector<std::vector<Candidato>> resultado(dispositivos.size());
     std::size_t orden = 0;
-    for (Elemento &e : cola.elementos()) {
-        if (e.error) {
-            aviso(e.ruta, *e.error);
-            continue;
+    const auto recoger = [&](auto &&recoger, Nodo &nodo) -> void {
+        if (nodo.error) {
+            aviso(nodo.carpeta.Path(), *nodo.error);
+            return;
         }
-        for (const std::string &a : e.avisos)
-            aviso(e.ruta, a);
-        for (std::size_t d = 0; d < e.candidatos.size(); ++d)
-            for (Candidato &c : e.candidatos[d]) {
-                c.ruta = e.ruta;
-                c.orden = orden;
-                resultado[d].push_back(std::move(c));
-            }
-        ++orden;
-    }
+        for (Elemento &e : nodo.archivos) {
+            for (const std::string &a : e.avisos)
+                aviso(e.ruta, a);
+            for (std::size_t d = 0; d < e.candidatos.size(); ++d)
+                for (Candidato &c : e.candidatos[d]) {
+                    c.ruta = e.ruta;
+                    c.orden = orden;
+                    resultado[d].push_back(std::move(c));
+                }
+            ++orden;
+        }
+        for (auto &h : nodo.hijas)
+            recoger(recoger, *h);
+    };
+    recoger(recoger, arbol);
     for (auto &candidatos : resultado)
         ordenarCandidatos(candidatos);
     return resultado;

@@ -529,14 +529,11 @@ ArchivoInf leerInf(std::string_view bytes)
         espanol = &porIdioma.begin()->second;
 
     Resolutor resolutor(espanol, neutro.empty() ? nullptr : &neutro, inf.avisos);
-    for (std::size_t i = 0; i < crudas.size(); ++i) {
+    const auto resolverLinea = [&](std::size_t i) {
         LineaInf &l = inf.lineas[i];
         const std::string_view datos = crudas[i].datos;
-        if (esCabecera[i] || datos.empty() || !l.seccion)
-            continue;
         const bool cadenas = esSeccionCadenas(inf.secciones[*l.seccion].nombre);
         const std::size_t igual = igualFuera(datos);
-        l.tieneIgual = igual != std::string_view::npos;
         std::string_view resto = datos;
         if (l.tieneIgual) {
             l.clave = cadenas ? std::optional(sinComillas(datos.substr(0, igual)))
@@ -545,10 +542,59 @@ ArchivoInf leerInf(std::string_view bytes)
         }
         if (cadenas) {
             l.campos.emplace_back(sinComillas(resto));
-            continue;
+            return;
         }
         for (const std::string_view campo : partir(resto, ','))
             l.campos.push_back(resolutor.resolver(campo, l.numero));
+    };
+    // Only what the ranking reads is resolved: [Version], [Manufacturer], the Models
+    // sections it names, the Strings sections, and FeatureScore and DriverVer lines; the
+    // rest of a large file (its registry and copy sections) is left as text.
+    std::vector<bool> resolver(inf.secciones.size(), false);
+    for (std::size_t s = 0; s < inf.secciones.size(); ++s) {
+        const std::string &n = inf.secciones[s].nombre;
+        resolver[s] = igualesSinMayusculas(n, "Version") || igualesSinMayusculas(n, "Manufacturer")
+            || esSeccionCadenas(n);
+    }
+    std::vector<bool> resuelta(crudas.size(), false);
+    for (std::size_t i = 0; i < crudas.size(); ++i) {
+        LineaInf &l = inf.lineas[i];
+        if (esCabecera[i] || crudas[i].datos.empty() || !l.seccion)
+            continue;
+        l.tieneIgual = igualFuera(crudas[i].datos) != std::string_view::npos;
+        if (resolver[*l.seccion]) {
+            resolverLinea(i);
+            resuelta[i] = true;
+        }
+    }
+    if (const SeccionInf *fabricante = inf.seccion("Manufacturer")) {
+        for (const std::size_t i : fabricante->lineas) {
+            const LineaInf &l = inf.lineas[i];
+            if (l.campos.empty() || !l.campos[0])
+                continue;
+            for (std::size_t k = 0; k < l.campos.size(); ++k) {
+                if (!l.campos[k])
+                    continue;
+                const std::string nombre
+                    = k == 0 ? *l.campos[0] : *l.campos[0] + "." + *l.campos[k];
+                if (const auto it = indice.find(mayusculas(nombre)); it != indice.end())
+                    resolver[it->second] = true;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < crudas.size(); ++i) {
+        const LineaInf &l = inf.lineas[i];
+        if (resuelta[i] || esCabecera[i] || crudas[i].datos.empty() || !l.seccion)
+            continue;
+        bool leer = resolver[*l.seccion];
+        if (!leer && l.tieneIgual) {
+            const std::string_view datos = crudas[i].datos;
+            const std::string clave = sinComillas(datos.substr(0, igualFuera(datos)));
+            leer = igualesSinMayusculas(clave, "FeatureScore")
+                || igualesSinMayusculas(clave, "DriverVer");
+        }
+        if (leer)
+            resolverLinea(i);
     }
 
     if (const SeccionInf *version = inf.seccion("Version")) {

@@ -510,31 +510,69 @@ void ordenarCandidatos(std::vector<Candidato> &candidatos)
 PrefiltroIds::PrefiltroIds(const std::vector<std::string> &ids)
 {
     // An ID that holds another of the list is found through that one: only the others are
-    // looked for.
-    std::vector<std::string> anclas;
+    // looked for, and each ID is checked where its anchor is found.
+    std::vector<std::string> mayus;
     for (const std::string &id : ids) {
-        const std::string m = mayusculas(id);
-        solape_ = std::max(solape_, 2 * m.size());
+        mayus.push_back(mayusculas(id));
+        solape_ = std::max(solape_, 2 * id.size() + 4);
+    }
+    for (const std::string &m : mayus) {
         bool contieneOtra = false;
-        for (const std::string &otra : ids) {
-            const std::string o = mayusculas(otra);
+        for (const std::string &o : mayus)
             if (o.size() < m.size() && m.find(o) != std::string::npos)
                 contieneOtra = true;
-        }
-        if (!contieneOtra && std::find(anclas.begin(), anclas.end(), m) == anclas.end())
-            anclas.push_back(m);
+        const bool vista = std::any_of(
+            anclas_.begin(), anclas_.end(), [&](const Ancla &a) { return a.texto == m; });
+        if (!contieneOtra && !vista && !m.empty())
+            anclas_.push_back({m, Patron(m), Patron(imagenUtf16(m)), {}});
     }
-    for (const std::string &a : anclas) {
-        texto_.emplace_back(a);
-        utf16_.emplace_back(imagenUtf16(a));
-    }
+    // Each ID goes with the first anchor it holds.
+    for (const std::string &m : mayus)
+        for (Ancla &a : anclas_)
+            if (const std::size_t o = m.find(a.texto); o != std::string::npos) {
+                a.ids.push_back({Patron(m), o});
+                break;
+            }
 }
 
 bool PrefiltroIds::puedeContener(std::string_view bytes, bool utf16) const noexcept
 {
-    for (const Patron &p : utf16 ? utf16_ : texto_)
-        if (p.primera(bytes) != std::string_view::npos)
+    for (const Ancla &a : anclas_)
+        if ((utf16 ? a.utf16 : a.patron).primera(bytes) != std::string_view::npos)
             return true;
+    return false;
+}
+
+bool PrefiltroIds::tieneToken(std::string_view texto, bool inicioReal, bool finReal) const noexcept
+{
+    for (const Ancla &a : anclas_) {
+        for (std::size_t desde = 0; desde < texto.size();) {
+            const std::size_t q = a.patron.primera(texto.substr(desde));
+            if (q == std::string_view::npos)
+                break;
+            const std::size_t p = desde + q;
+            desde = p + 1;
+            for (const auto &[id, o] : a.ids) {
+                if (p < o) {
+                    if (!inicioReal)
+                        return true; // it may start before this piece
+                    continue;
+                }
+                const std::size_t inicio = p - o;
+                const std::size_t fin = inicio + id.largo();
+                if (fin > texto.size()) {
+                    if (!finReal)
+                        return true; // it may end after this piece
+                    continue;
+                }
+                // A neighbour beyond the piece is unknown: taken as a delimiter.
+                if (id.primera(texto.substr(inicio, id.largo())) == 0
+                    && (inicio == 0 || !esParteDeId(texto[inicio - 1]))
+                    && (fin == texto.size() || !esParteDeId(texto[fin])))
+                    return true;
+            }
+        }
+    }
     return false;
 }
 

@@ -23,6 +23,9 @@ struct LineaInf
     // Index of its section in ArchivoInf::secciones; none before the first header or after
     // a header that could not be read.
     std::optional<std::size_t> seccion;
+    // Key and fields are read only for the lines the ranking reads: those of [Version],
+    // [Manufacturer], the Models sections it names and the Strings sections, and the
+    // FeatureScore and DriverVer lines of any section. Other lines keep them empty.
     // The key before the first '=' outside quotes, resolved; none when the line has no '='
     // or its key could not be resolved. tieneIgual tells the two apart.
     std::optional<std::string> clave;

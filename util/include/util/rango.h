@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace util {
@@ -91,24 +92,38 @@ bool antesQue(const Candidato &a, const Candidato &b) noexcept;
 // preceded nor followed by a letter, a digit, '&', '_' or '\'.
 bool contieneId(std::string_view texto, const Patron &id) noexcept;
 
-// The quick test run on a file's bytes before it is read as a setup file: whether they
-// may hold one of the IDs (in 8-bit text or in UTF-16 of either order). Never says no to
-// a file that holds one. Read only once built, so one serves any number of threads.
+// The quick test run on a file's bytes before it is read as a setup file. Read only once
+// built, so one serves any number of threads.
 class PrefiltroIds
 {
 public:
     explicit PrefiltroIds(const std::vector<std::string> &ids);
 
-    // Whether `bytes`, a piece of a file, holds one of the IDs as a substring; `utf16`
-    // says in which form to look.
+    // Whether `bytes`, a piece of a UTF-16 file (either order), may hold one of the IDs: the
+    // image of one of them, compared without case, as a substring. Never says no to a
+    // piece that holds one.
     bool puedeContener(std::string_view bytes, bool utf16) const noexcept;
 
-    // The longest ID's length in bytes, in its UTF-16 form: how much of one piece must be
-    // seen again with the next for an ID split between them to be found.
+    // Whether `texto`, 8-bit or UTF-8 text, holds one of the IDs as a whole token, as
+    // contieneId compares. When `texto` is a piece of a file whose start (`inicioReal`
+    // false) or end (`finReal` false) lies beyond it, what is cut there counts as
+    // possible: never says no to a file that holds one.
+    bool tieneToken(std::string_view texto, bool inicioReal, bool finReal) const noexcept;
+
+    // How much of one piece must be seen again with the next for an ID split between them
+    // to be found: twice the longest ID, and a little more.
     std::size_t solape() const noexcept { return solape_; }
 
 private:
-    std::vector<Patron> texto_, utf16_;
+    // An ID that no other of the list is part of, and the IDs found through it (each with
+    // where the anchor stands in it).
+    struct Ancla
+    {
+        std::string texto;
+        Patron patron, utf16;
+        std::vector<std::pair<Patron, std::size_t>> ids;
+    };
+    std::vector<Ancla> anclas_;
     std::size_t solape_ = 0;
 };
 
