@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,34 @@ TEST(BuscarCandidatos, OrdenDelRecorridoYSubcarpetas)
     }
     const auto s = buscar(arbol.ruta("A"), false, {dispositivo});
     EXPECT_EQ(rutas(s.candidatos[0]), (std::vector<std::string> {arbol.ruta("A/dos.INF") + ":6"}));
+}
+
+// More items than the workers may leave done ahead of the collection, nested: the order is
+// still the walk's, with any number of workers.
+TEST(BuscarCandidatos, MuchosElementosEnOrden)
+{
+    prueba::Arbol arbol;
+    std::vector<std::string> esperado;
+    const auto nombre = [](const char *prefijo, int n) {
+        char texto[16];
+        std::snprintf(texto, sizeof texto, "%s%03d", prefijo, n);
+        return std::string(texto);
+    };
+    for (int d = 0; d < 30; ++d) {
+        for (int f = 0; f < 25; ++f) {
+            const std::string ruta = nombre("d", d) + "/" + nombre("f", f) + ".inf";
+            arbol.archivo(ruta, inf("PCI\\VEN_8086&DEV_1502"));
+            esperado.push_back(arbol.ruta(ruta) + ":6");
+        }
+        const std::string honda = nombre("d", d) + "/sub/x.inf";
+        arbol.archivo(honda, inf("PCI\\VEN_8086&DEV_1502"));
+        esperado.push_back(arbol.ruta(honda) + ":6");
+    }
+    for (const unsigned hilos : {1u, 2u, 7u}) {
+        SCOPED_TRACE(hilos);
+        const auto r = buscar(arbol.ruta(), true, {dispositivo}, hilos);
+        EXPECT_EQ(rutas(r.candidatos[0]), esperado);
+    }
 }
 
 // A file whose bytes hold none of the IDs as a whole token is not read as a setup file: its

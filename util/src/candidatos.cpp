@@ -9,11 +9,12 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <queue>
 #include <set>
 #include <thread>
 
@@ -21,10 +22,19 @@ namespace util {
 
 namespace {
 
+// How many items (a folder's listing, a setup file's reading) each worker may leave done
+// ahead of the collector: enough that no worker waits for it in an ordinary tree.
+constexpr std::size_t limitePorHilo = 256;
+
+// Where an item stands in the walk: its folder's place, then the index of the file, or of
+// the subfolder after all the files. Compared as a sequence, it gives the walk's order.
+using Clave = std::vector<std::uint32_t>;
+
 // A setup file of the walk and what its reading found.
 struct Elemento
 {
     std::string ruta;
+    bool leido = false; // under the work's lock
     std::vector<std::vector<Candidato>> candidatos; // per device
     std::vector<std::string> avisos;
 };
@@ -34,10 +44,13 @@ struct Elemento
 // contents exists, and never resized after: the tasks then write into their own element.
 struct Nodo
 {
-    explicit Nodo(plataforma::Folder c)
+    Nodo(plataforma::Folder c, Clave k)
         : carpeta(std::move(c))
+        , clave(std::move(k))
     { }
     plataforma::Folder carpeta;
+    Clave clave;
+    bool listado = false; // under the work's lock
     std::optional<std::string> error; // the listing failed
     std::vector<Elemento> archivos;
     std::vector<std::unique_ptr<Nodo>> hijas;
@@ -52,62 +65,110 @@ std::string textoError(const std::exception &e)
 // One piece of work: list a folder, or read one of its setup files.
 struct Tarea
 {
+    Clave clave;
     Nodo *nodo;
     std::size_t archivo; // with leer
     bool leer;
 };
 
-// The work still to do, shared by the workers: folders are listed by the workers too, so
-// that no one thread walks the tree for the others. Order is put back afterwards, from the
-// tree.
+struct Despues
+{
+    bool operator()(const Tarea &a, const Tarea &b) const { return a.clave > b.clave; }
+};
+
+// The work shared by the workers and the thread that collects it in the walk's order.
+// Folders are listed by the workers too, so that no one thread walks the tree for the
+// others; a worker always takes the first task in the walk's order, and no more than
+// `limite` items wait done ahead of the collector, so memory stays bounded whatever the
+// tree. The item the collector waits for is always the first task queued, and is taken
+// whatever the bound.
 class Trabajo
 {
 public:
-    explicit Trabajo(Tarea primera) { cola_.push_back(primera); }
+    Trabajo(Tarea primera, std::size_t limite)
+        : limite_(limite)
+    {
+        cola_.push(std::move(primera));
+    }
 
-    // The next task; none once every task is done.
+    // The next task for a worker; none once the collector has said the work is over.
     std::optional<Tarea> siguiente()
     {
         std::unique_lock cerrojo(mutex_);
-        while (cola_.empty() && pendientes_ > 0) {
+        for (;;) {
+            if (terminado_)
+                return std::nullopt;
+            if (!cola_.empty()
+                && (hechos_ < limite_ || (esperada_ && cola_.top().clave == *esperada_))) {
+                Tarea t = cola_.top();
+                cola_.pop();
+                return t;
+            }
             ++esperando_;
-            hay_.wait(cerrojo);
+            hayTarea_.wait(cerrojo);
             --esperando_;
         }
-        if (cola_.empty())
-            return std::nullopt;
-        const Tarea t = cola_.front();
-        cola_.pop_front();
-        return t;
     }
 
     // The task taken is done, and gave `nuevas`.
-    void hecha(std::vector<Tarea> &nuevas)
+    void hecha(const Tarea &t, std::vector<Tarea> &nuevas)
     {
         std::size_t despertar = 0;
-        bool fin = false;
         {
             const std::lock_guard cerrojo(mutex_);
-            cola_.insert(cola_.end(), nuevas.begin(), nuevas.end());
-            pendientes_ += nuevas.size();
-            --pendientes_;
-            fin = pendientes_ == 0;
+            for (Tarea &n : nuevas)
+                cola_.push(std::move(n));
+            if (t.leer)
+                t.nodo->archivos[t.archivo].leido = true;
+            else
+                t.nodo->listado = true;
+            ++hechos_;
             despertar = std::min(esperando_, nuevas.size());
         }
         nuevas.clear();
-        if (fin)
-            hay_.notify_all();
-        else
-            for (std::size_t i = 0; i < despertar; ++i)
-                hay_.notify_one();
+        // Only as many workers as there are new tasks: waking them all for every folder
+        // costs more than the folder.
+        for (std::size_t i = 0; i < despertar; ++i)
+            hayTarea_.notify_one();
+        hayResultado_.notify_one();
+    }
+
+    // Waits until the item at `clave` is done (`listo` tells, under the lock), then counts
+    // it as collected.
+    template <typename Listo> void esperar(const Clave &clave, Listo listo)
+    {
+        std::unique_lock cerrojo(mutex_);
+        if (!listo()) {
+            esperada_ = &clave;
+            hayTarea_.notify_all();
+            hayResultado_.wait(cerrojo, listo);
+            esperada_ = nullptr;
+        }
+        const bool liberaSitio = hechos_-- == limite_ && esperando_ > 0;
+        cerrojo.unlock();
+        if (liberaSitio)
+            hayTarea_.notify_one();
+    }
+
+    // Every item is collected: the workers may go.
+    void terminar()
+    {
+        {
+            const std::lock_guard cerrojo(mutex_);
+            terminado_ = true;
+        }
+        hayTarea_.notify_all();
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable hay_;
-    std::deque<Tarea> cola_;
-    std::size_t pendientes_ = 1; // queued or in hand
-    std::size_t esperando_ = 0;
+    std::condition_variable hayTarea_, hayResultado_;
+    std::priority_queue<Tarea, std::vector<Tarea>, Despues> cola_;
+    const std::size_t limite_;
+    std::size_t hechos_ = 0; // done and not yet collected
+    std::size_t esperando_ = 0; // workers asleep in siguiente()
+    const Clave *esperada_ = nullptr;
+    bool terminado_ = false;
 };
 
 // Lists the node's folder: its setup files (extension .inf in any case) and, when
@@ -124,14 +185,20 @@ void listar(Nodo &nodo, bool subcarpetas, std::vector<Tarea> &nuevas)
     }
     for (const plataforma::File &f : contenido.archivos)
         if (mayusculas(fso.GetExtensionName(f.Path())) == "INF")
-            nodo.archivos.push_back({f.Path(), {}, {}});
+            nodo.archivos.push_back({f.Path(), false, {}, {}});
+    const auto clave = [&](std::size_t i) {
+        Clave k = nodo.clave;
+        k.push_back(static_cast<std::uint32_t>(i));
+        return k;
+    };
     if (subcarpetas)
-        for (plataforma::Folder &c : contenido.subcarpetas)
-            nodo.hijas.push_back(std::make_unique<Nodo>(std::move(c)));
+        for (std::size_t j = 0; j < contenido.subcarpetas.size(); ++j)
+            nodo.hijas.push_back(std::make_unique<Nodo>(
+                std::move(contenido.subcarpetas[j]), clave(nodo.archivos.size() + j)));
     for (std::size_t i = 0; i < nodo.archivos.size(); ++i)
-        nuevas.push_back({&nodo, i, true});
+        nuevas.push_back({clave(i), &nodo, i, true});
     for (auto &h : nodo.hijas)
-        nuevas.push_back({h.get(), 0, false});
+        nuevas.push_back({h->clave, h.get(), 0, false});
 }
 
 // What one worker needs, shared read-only by all of them.
@@ -249,8 +316,9 @@ std::vector<std::vector<Candidato>> buscarCandidatos(const std::string &carpeta,
 
     const Busqueda busqueda {dispositivos, objetivo, PrefiltroIds(todosLosIds(dispositivos))};
 
-    Nodo arbol(raiz);
-    Trabajo trabajo({&arbol, 0, false});
+    Nodo arbol(raiz, {});
+    Trabajo trabajo({{}, &arbol, 0, false}, std::max(hilos, 1u) * limitePorHilo);
+    std::vector<std::vector<Candidato>> resultado(dispositivos.size());
     {
         std::vector<std::jthread> trabajadores;
         for (unsigned i = 0; i < std::max(hilos, 1u); ++i)
@@ -262,34 +330,49 @@ std::vector<std::vector<Candidato>> buscarCandidatos(const std::string &carpeta,
                         leerElemento(t->nodo->archivos[t->archivo], busqueda, tramo);
                     else
                         listar(*t->nodo, t->nodo != &arbol || incluirSubdirs, nuevas);
-                    trabajo.hecha(nuevas);
+                    trabajo.hecha(*t, nuevas);
                 }
             });
-    }
 
-    // The walk's order: a folder's own files, then each subfolder in turn.
-    std::vector<std::vector<Candidato>> resultado(dispositivos.size());
-    std::size_t orden = 0;
-    const auto recoger = [&](auto &&recoger, Nodo &nodo) -> void {
-        if (nodo.error) {
-            aviso(nodo.carpeta.Path(), *nodo.error);
-            return;
+        // The walk's order: a folder's own files, then each subfolder in turn; each item
+        // let go once it is collected.
+        std::size_t orden = 0;
+        Clave claveArchivo;
+        const auto recoger = [&](auto &&recoger, Nodo &nodo) -> void {
+            trabajo.esperar(nodo.clave, [&] { return nodo.listado; });
+            if (nodo.error) {
+                aviso(nodo.carpeta.Path(), *nodo.error);
+                return;
+            }
+            for (std::size_t i = 0; i < nodo.archivos.size(); ++i) {
+                Elemento &e = nodo.archivos[i];
+                claveArchivo = nodo.clave;
+                claveArchivo.push_back(static_cast<std::uint32_t>(i));
+                trabajo.esperar(claveArchivo, [&] { return e.leido; });
+                for (const std::string &a : e.avisos)
+                    aviso(e.ruta, a);
+                for (std::size_t d = 0; d < e.candidatos.size(); ++d)
+                    for (Candidato &c : e.candidatos[d]) {
+                        c.ruta = e.ruta;
+                        c.orden = orden;
+                        resultado[d].push_back(std::move(c));
+                    }
+                ++orden;
+                e = Elemento {};
+            }
+            for (auto &h : nodo.hijas) {
+                recoger(recoger, *h);
+                h.reset();
+            }
+        };
+        try {
+            recoger(recoger, arbol);
+        } catch (...) {
+            trabajo.terminar();
+            throw;
         }
-        for (Elemento &e : nodo.archivos) {
-            for (const std::string &a : e.avisos)
-                aviso(e.ruta, a);
-            for (std::size_t d = 0; d < e.candidatos.size(); ++d)
-                for (Candidato &c : e.candidatos[d]) {
-                    c.ruta = e.ruta;
-                    c.orden = orden;
-                    resultado[d].push_back(std::move(c));
-                }
-            ++orden;
-        }
-        for (auto &h : nodo.hijas)
-            recoger(recoger, *h);
-    };
-    recoger(recoger, arbol);
+        trabajo.terminar();
+    }
     for (auto &candidatos : resultado)
         ordenarCandidatos(candidatos);
     return resultado;
