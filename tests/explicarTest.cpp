@@ -4,6 +4,7 @@
 // a wrong argument, and lists of IDs from a file and from standard input.
 
 #include "soporte/arbol.h"
+#include "soporte/conEntrada.h"
 #include "soporte/programa.h"
 
 #include <gtest/gtest.h>

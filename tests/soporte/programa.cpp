@@ -121,13 +121,6 @@ ResultadoPrograma correrQuelvar(const std::vector<std::string> &argumentos, unsi
     return hijo.terminar(segundos);
 }
 
-ResultadoPrograma correrQuelvarConEntrada(
-    const std::vector<std::string> &argumentos, const std::string &entradaDe, unsigned segundos)
-{
-    QuelvarEnCurso hijo(argumentos, {}, entradaDe);
-    return hijo.terminar(segundos);
-}
-
 ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argumentos, int columnas,
     bool salidaEnTerminal, unsigned segundos)
 {
@@ -162,8 +155,8 @@ ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argume
     return r;
 }
 
-QuelvarEnCurso::QuelvarEnCurso(const std::vector<std::string> &argumentos,
-    const std::string &salidaA, const std::string &entradaDe)
+QuelvarEnCurso::QuelvarEnCurso(
+    const std::vector<std::string> &argumentos, const std::string &salidaA)
 {
     std::string programa;
     auto v = argv(argumentos, programa);
@@ -178,7 +171,7 @@ QuelvarEnCurso::QuelvarEnCurso(const std::vector<std::string> &argumentos,
     }
     pid_ = fork();
     if (pid_ == 0) {
-        const int nulo = open(entradaDe.empty() ? "/dev/null" : entradaDe.c_str(), O_RDONLY);
+        const int nulo = open("/dev/null", O_RDONLY);
         dup2(nulo, STDIN_FILENO);
         dup2(salidaA.empty() ? salida[1] : open(salidaA.c_str(), O_WRONLY), STDOUT_FILENO);
         dup2(error[1], STDERR_FILENO);

@@ -22,23 +22,18 @@ struct ResultadoPrograma
 // on pipes, standard input empty. A child still running after `segundos` is killed.
 ResultadoPrograma correrQuelvar(const std::vector<std::string> &argumentos, unsigned segundos = 60);
 
-// The same with standard input read from the file `entradaDe`.
-ResultadoPrograma correrQuelvarConEntrada(const std::vector<std::string> &argumentos,
-    const std::string &entradaDe, unsigned segundos = 60);
-
 // The same on a pseudo-terminal of `columnas` columns that is its standard error and, when
 // `salidaEnTerminal`, its standard output too (else that goes to `salida` as a pipe would).
 ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argumentos, int columnas,
     bool salidaEnTerminal, unsigned segundos = 60);
 
 // A quelvar running with its standard output on a pipe the test reads when it chooses, or
-// on the file `salidaA` when one is named, its standard input empty or read from the file
-// `entradaDe` when one is named.
+// on the file `salidaA` when one is named.
 class QuelvarEnCurso
 {
 public:
-    explicit QuelvarEnCurso(const std::vector<std::string> &argumentos,
-        const std::string &salidaA = {}, const std::string &entradaDe = {});
+    explicit QuelvarEnCurso(
+        const std::vector<std::string> &argumentos, const std::string &salidaA = {});
     ~QuelvarEnCurso();
     QuelvarEnCurso(const QuelvarEnCurso &) = delete;
     QuelvarEnCurso &operator=(const QuelvarEnCurso &) = delete;
