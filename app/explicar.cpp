@@ -3,6 +3,7 @@
 
 #include "busquedaConsola.h"
 #include "formatoSalida.h"
+#include "lineaComandos.h"
 
 #include "util/candidatos.h"
 #include "util/hilos.h"
@@ -302,6 +303,8 @@ OrdenExplicar leerArgumentosExplicar(const std::vector<std::string> &argumentos)
             o.incluirSubdirs = false;
         } else if (a == "--json") {
             o.json = true;
+        } else if (a == "-h" || a == "--help") {
+            o.ayuda = true;
         } else {
             const ConValor *opcion = nullptr;
             std::optional<std::string> valor;
@@ -337,6 +340,10 @@ OrdenExplicar leerArgumentosExplicar(const std::vector<std::string> &argumentos)
 int ejecutarExplicar(const std::vector<std::string> &argumentos)
 {
     const OrdenExplicar orden = leerArgumentosExplicar(argumentos);
+    if (orden.ayuda && orden.error.empty()) {
+        escribir(stdout, textoAyuda());
+        return salidaEscrita() ? 0 : 2;
+    }
     Peticion peticion;
     std::optional<std::string> mal
         = orden.error.empty() ? peticionDesde(orden, peticion) : std::optional(orden.error);

@@ -16,6 +16,7 @@ struct OrdenExplicar
     std::string archivoLista;
     bool incluirSubdirs = true;
     bool json = false;
+    bool ayuda = false; // -h, --help: the program's help, and nothing else
     std::string objetivo = "amd64:10.0.26100";
     std::optional<std::string> clase;
     std::vector<std::string> ids, compatibles; // --id, --compatible

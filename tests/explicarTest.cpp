@@ -217,6 +217,21 @@ TEST_F(Explicar, IdsDados)
     EXPECT_EQ(valor(objetos[0], "id_dispositivo"), "PCI\\VEN_8086&DEV_1502");
 }
 
+TEST_F(Explicar, AyudaGana)
+{
+    const auto ayuda = correrQuelvar({"--help"});
+    ASSERT_EQ(ayuda.estado, 0);
+    EXPECT_NE(ayuda.salida.find("quelvar --explicar"), std::string::npos);
+    EXPECT_NE(ayuda.salida.find("0x??GGTHHH"), std::string::npos);
+    for (const std::vector<std::string> &argumentos :
+        {std::vector<std::string> {"--explicar", "--help"}, {"-f", "-", "-h", r("")}}) {
+        const auto res = correrQuelvar(argumentos);
+        EXPECT_EQ(res.estado, 0);
+        EXPECT_EQ(res.salida, ayuda.salida);
+        EXPECT_EQ(res.error, "");
+    }
+}
+
 TEST_F(Explicar, ArgumentosNoValidos)
 {
     struct Caso
