@@ -18,15 +18,18 @@ std::string lineaSimple(std::string_view ruta, std::string_view linea)
 
 std::string lineaJson(std::string_view ruta, std::string_view linea)
 {
-    std::string salida = "{\"archivo\":";
-    if (util::esUtf8(ruta))
-        salida += cadenaJson(ruta);
-    else
-        salida += "{\"bytes\":\"" + base64(ruta) + "\"}";
+    std::string salida = "{\"archivo\":" + archivoJson(ruta);
     salida += ",\"linea\":";
     salida += cadenaJson(linea);
     salida += "}\n";
     return salida;
+}
+
+std::string archivoJson(std::string_view ruta)
+{
+    if (util::esUtf8(ruta))
+        return cadenaJson(ruta);
+    return "{\"bytes\":\"" + base64(ruta) + "\"}";
 }
 
 std::string cadenaJson(std::string_view texto)

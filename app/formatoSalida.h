@@ -14,6 +14,10 @@ std::string lineaSimple(std::string_view ruta, std::string_view linea);
 // when it is valid UTF-8, otherwise {"bytes":"<base64 of its bytes>"}.
 std::string lineaJson(std::string_view ruta, std::string_view linea);
 
+// A path as the JSON of the command line writes it: a string when it is valid UTF-8,
+// otherwise {"bytes":"<base64 of its bytes>"}.
+std::string archivoJson(std::string_view ruta);
+
 // `texto` as a JSON string literal, quotes included; `texto` must be valid UTF-8.
 std::string cadenaJson(std::string_view texto);
 

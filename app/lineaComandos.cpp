@@ -2,6 +2,7 @@
 #include "lineaComandos.h"
 
 #include "busquedaConsola.h"
+#include "explicar.h"
 
 #include "version.h"
 
@@ -379,12 +380,15 @@ std::string textoAyuda()
          "  quelvar /srv/drivers 8086:15b8 8086:0000\n"
          "  quelvar --json -s /srv/drivers/red 10EC 8168 00011043\n"
          "  quelvar /srv/drivers 'PCI\\VEN_10EC&DEV_8168&SUBSYS_86771043&REV_15'\n";
+    t += textoAyudaExplicar();
     return t;
 }
 
 int ejecutarLineaComandos(int argc, char **argv)
 {
     const std::vector<std::string> argumentos(argv + 1, argv + argc);
+    if (pideExplicar(argumentos))
+        return ejecutarExplicar(argumentos);
     const OrdenLinea orden = leerArgumentos(argumentos);
     switch (orden.accion) {
     case Accion::ayuda:

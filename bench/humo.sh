@@ -14,3 +14,5 @@ trap 'rm -rf "$dir"' EXIT
 [[ -n "$(find "$dir/arbol" -iname '*.inf' -print -quit)" ]] ||
     { echo "humo: el árbol generado no tiene archivos .inf" >&2; exit 1; }
 "$build/bench/quelvar_bench" "$dir" 1
+# --explicar's checks on the same tree (what it lists), one repetition.
+"$build/bench/quelvar_bench_explicar" "$dir" 1

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # into build-fuzz/ and runs each for a bounded time, starting from the seed corpora in
-# fuzz/corpus/ and fuzz/corpusNombres/. Any finding, or a missing tool, fails the run.
+# fuzz/corpus/, fuzz/corpusNombres/ and fuzz/corpusInf/. Any finding, or a missing tool,
+# fails the run.
 # Usage: fuzz/run.sh [SECONDS]   (60 when not given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,3 +55,12 @@ mkdir -p "$salida/corpusNombres"
 correr "$salida/listaNombresPci" -max_total_time="$segundos" -max_len=4096 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$salida/hallazgos/" \
     "$salida/corpusNombres" fuzz/corpusNombres
+
+# The setup-file reader and the ranking of its lines: no platform, no Qt.
+clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/lectorInf.cpp util/src/inf.cpp util/src/rango.cpp \
+    util/src/idsDispositivo.cpp util/src/coincidencia.cpp util/src/procesador.cpp \
+    util/src/textoMostrado.cpp -o "$salida/lectorInf"
+mkdir -p "$salida/corpusInf"
+"$salida/lectorInf" -max_total_time="$segundos" -max_len=8192 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$salida/hallazgos/" \
+    "$salida/corpusInf" fuzz/corpusInf

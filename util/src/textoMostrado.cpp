@@ -116,4 +116,17 @@ std::string lineaMostrada(
     return desde1252(inicio);
 }
 
+std::string utf8Desde1252(std::string_view bytes)
+{
+    std::string r;
+    r.reserve(bytes.size() + bytes.size() / 8);
+    char u[3];
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const std::uint32_t cp = b >= 0x80 && b < 0xA0 ? cp1252Alto[b - 0x80] : b;
+        r.append(u, utf8De(cp, u));
+    }
+    return r;
+}
+
 } // namespace util

@@ -31,4 +31,7 @@ std::string lineaMostrada(
 // no surrogate, nothing past U+10FFFF.
 bool esUtf8(std::string_view texto) noexcept;
 
+// `bytes` read as Windows' code page 1252, in UTF-8, whole (the same table as lineaMostrada).
+std::string utf8Desde1252(std::string_view bytes);
+
 } // namespace util

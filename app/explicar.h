@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The command line's ranking of drivers for a device: --explicar (every candidate of one
+// device, ranked and explained) and -f (the best candidate of each ID of a list, in one
+// walk). Its options are read here, apart from the search's.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What --explicar or -f asks for, once its arguments are read.
+struct OrdenExplicar
+{
+    bool lista = false; // -f: IDs from `archivoLista` ("-": standard input)
+    std::string archivoLista;
+    bool incluirSubdirs = true;
+    bool json = false;
+    bool ayuda = false; // -h, --help: the program's help, and nothing else
+    std::string objetivo = "amd64:10.0.26100";
+    std::optional<std::string> clase;
+    std::vector<std::string> ids, compatibles; // --id, --compatible
+    std::vector<std::string> operandos;
+    std::string error; // not empty: the command line is wrong, and this says why
+};
+
+// Whether the arguments (argv[1] on) ask for --explicar or -f rather than a search: one of
+// them, before any "--", is "--explicar" or "-f".
+bool pideExplicar(const std::vector<std::string> &argumentos);
+
+// Reads the arguments of --explicar or -f; `error` tells the first thing wrong, naming
+// the argument. Options may come anywhere before "--".
+OrdenExplicar leerArgumentosExplicar(const std::vector<std::string> &argumentos);
+
+// Runs --explicar or -f: the listing on standard output, warnings about setup files and
+// errors on standard error ("quelvar: RUTA: …"). Returns the exit status: 0 when a Models
+// line matched (-f: when an ID has a candidate), 1 when none did, 2 on a wrong command
+// line or an error.
+int ejecutarExplicar(const std::vector<std::string> &argumentos);
+
+// The lines of --help about --explicar and -f.
+std::string textoAyudaExplicar();

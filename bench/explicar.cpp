@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+// `quelvar --explicar` against a plain search of the same generated tree, both as the whole
+// real program (start-up, one walk, exit), warm, taken in turn in the same run.
+//
+//   quelvar_bench_explicar DESTINO [REPETICIONES]
+//
+// Before timing, it checks what --explicar lists: at least one line, and only lines of the
+// files the generator planted the ID in (near misses, split IDs and other vendors' files
+// must give nothing). Then it prints the medians, minimum and maximum of each, their
+// ratio, and the peak memory of each over that of --explicar on an empty folder (the
+// program at rest). Exits 1 when a check fails; timings are never asserted.
+
+#include "manifiesto.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Reloj = std::chrono::steady_clock;
+
+struct Proceso
+{
+    double segundos = 0;
+    int estado = -1;
+    long picoKiB = -1;
+};
+
+// Runs the program with its standard output in the file `salida` and times it.
+Proceso correr(const std::vector<std::string> &argumentos, const std::string &salida)
+{
+    std::vector<char *> argv;
+    for (const auto &a : argumentos)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_addopen(
+        &acciones, STDOUT_FILENO, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    Proceso p;
+    pid_t pid = 0;
+    const auto inicio = Reloj::now();
+    const int error = posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acciones);
+    if (error != 0)
+        return p;
+    int estado = 0;
+    rusage uso {};
+    while (wait4(pid, &estado, 0, &uso) < 0 && errno == EINTR) { }
+    p.segundos = std::chrono::duration<double>(Reloj::now() - inicio).count();
+    p.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+    p.picoKiB = uso.ru_maxrss;
+    return p;
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const auto n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The "archivo" of each JSON object --explicar wrote (paths here are UTF-8).
+std::vector<std::string> archivosListados(const std::string &ruta)
+{
+    std::vector<std::string> archivos;
+    std::ifstream f(ruta);
+    for (std::string l; std::getline(f, l);) {
+        const std::string marca = "{\"archivo\":\"";
+        if (!l.starts_with(marca))
+            continue;
+        std::string a;
+        for (std::size_t i = marca.size(); i < l.size() && l[i] != '"'; ++i) {
+            if (l[i] == '\\')
+                ++i;
+            a += l[i];
+        }
+        archivos.push_back(a);
+    }
+    return archivos;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::cerr << "uso: quelvar_bench_explicar DESTINO [REPETICIONES]\n";
+        return 2;
+    }
+    const fs::path destino = argv[1];
+    const int repeticiones = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const bench::Manifiesto m = bench::leerManifiesto(destino / "manifiesto.txt");
+    const std::string arbol = (destino / "arbol").string();
+    const std::string programa = QUELVAR_PROGRAMA;
+    const std::string salida = (destino / "salida-explicar.txt").string();
+    const fs::path vacia = destino / "vacia";
+    fs::create_directories(vacia);
+
+    const std::vector<std::string> busqueda = {programa, arbol, m.ven, m.dev, m.subsys};
+    const std::vector<std::string> explicar
+        = {programa, "--explicar", "--json", arbol, m.ven, m.dev, m.subsys};
+    const std::vector<std::string> enReposo
+        = {programa, "--explicar", "--json", vacia.string(), m.ven, m.dev, m.subsys};
+
+    // The checks, which also warm the cache.
+    std::vector<std::string> fallos;
+    const Proceso b = correr(busqueda, salida);
+    if (b.estado != 0)
+        fallos.push_back("la búsqueda salió con " + std::to_string(b.estado));
+    const Proceso e = correr(explicar, salida);
+    if (e.estado != 0 && e.estado != 1)
+        fallos.push_back("--explicar salió con " + std::to_string(e.estado));
+    std::set<std::string> sembrados;
+    for (const bench::Siembra &s : bench::siembras(m))
+        sembrados.insert(arbol + "/" + s.carpeta + "/" + s.archivo);
+    const auto listados = archivosListados(salida);
+    if (listados.empty())
+        fallos.push_back("--explicar no listó nada");
+    for (const std::string &a : listados)
+        if (!sembrados.count(a))
+            fallos.push_back("--explicar listó un archivo no sembrado: " + a);
+    for (const auto &f : fallos)
+        std::cerr << "FALLO: " << f << '\n';
+    if (!fallos.empty())
+        return 1;
+
+    const Proceso reposo = correr(enReposo, salida);
+    std::vector<double> tb, te;
+    long picoB = 0, picoE = 0;
+    for (int i = 0; i < repeticiones; ++i) {
+        const Proceso pb = correr(busqueda, salida);
+        const Proceso pe = correr(explicar, salida);
+        if (pb.estado != 0 || (pe.estado != 0 && pe.estado != 1)) {
+            std::cerr << "FALLO: una repetición salió con otro estado\n";
+            return 1;
+        }
+        tb.push_back(pb.segundos);
+        te.push_back(pe.segundos);
+        picoB = std::max(picoB, pb.picoKiB);
+        picoE = std::max(picoE, pe.picoKiB);
+    }
+    const auto informe = [](const char *nombre, const std::vector<double> &t) {
+        std::printf("%-28s mediana %7.3f s   mín %7.3f   máx %7.3f\n", nombre, mediana(t),
+            *std::min_element(t.begin(), t.end()), *std::max_element(t.begin(), t.end()));
+    };
+    std::printf("Árbol: %s, %llu archivos .inf, %.0f MiB de .inf; %d repeticiones, en caliente\n",
+        arbol.c_str(), static_cast<unsigned long long>(m.archivosInf),
+        static_cast<double>(m.bytesInf) / (1024.0 * 1024.0), repeticiones);
+    informe("búsqueda (proceso entero)", tb);
+    informe("--explicar (proceso entero)", te);
+    std::printf("--explicar / búsqueda: %.3f (medianas)\n", mediana(te) / mediana(tb));
+    std::printf("memoria pico: búsqueda %.1f MiB, --explicar %.1f MiB, --explicar en reposo %.1f "
+                "MiB: %.1f MiB sobre el reposo\n",
+        static_cast<double>(picoB) / 1024.0, static_cast<double>(picoE) / 1024.0,
+        static_cast<double>(reposo.picoKiB) / 1024.0,
+        static_cast<double>(picoE - reposo.picoKiB) / 1024.0);
+    std::printf("líneas listadas por --explicar: %zu\n", listados.size());
+    return 0;
+}

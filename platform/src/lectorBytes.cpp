@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "plataforma/lectorBytes.h"
+
+#include "plataforma/error.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plataforma {
+
+LectorBytes::LectorBytes(const std::string &ruta)
+    : fd_(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    , ruta_(ruta)
+{
+    if (fd_.fd() < 0)
+        throw errorDesdeErrno(errno, false, ruta);
+    struct stat st
+    {
+    };
+    if (fstat(fd_.fd(), &st) != 0)
+        throw errorDesdeErrno(errno, false, ruta);
+    // Listed as a regular file, but something else by the time it was opened.
+    if (!S_ISREG(st.st_mode))
+        throw errorNumero(errAccesoRuta, ruta);
+}
+
+std::size_t LectorBytes::leer(char *destino, std::size_t maximo)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd_.fd(), destino, maximo);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            throw errorDesdeErrno(errno, false, ruta_);
+    }
+}
+
+std::string LectorBytes::todo()
+{
+    std::string datos;
+    std::size_t leidos = 0;
+    for (;;) {
+        if (datos.size() - leidos < tamBufferLectura)
+            datos.resize(leidos + tamBufferLectura);
+        const ssize_t n = ::pread(
+            fd_.fd(), datos.data() + leidos, datos.size() - leidos, static_cast<off_t>(leidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw errorDesdeErrno(errno, false, ruta_);
+        if (n == 0)
+            break;
+        leidos += static_cast<std::size_t>(n);
+    }
+    datos.resize(leidos);
+    return datos;
+}
+
+} // namespace plataforma

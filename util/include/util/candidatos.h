@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The walk of a driver collection for the candidates of one or more devices: the same
+// folders and setup files as a search, in the same order, each file read once.
+
+#include "util/idsDispositivo.h"
+#include "util/rango.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace util {
+
+// What the walk tells about a file or folder it could not read, or a problem of a setup
+// file: its path and the text. Called on the caller's thread, in walk order.
+using AvisoCandidatos = std::function<void(const std::string &ruta, const std::string &texto)>;
+
+// Walks `carpeta` (its subfolders too unless `incluirSubdirs` is false) as a search does,
+// reads the setup files (extension .inf in any case) on `hilos` threads, parses only those
+// whose bytes hold one of the devices' IDs as a whole token, and gives for each device of
+// `dispositivos` its candidates from every file, in Windows' order (ordenarCandidatos),
+// their ruta and orden filled in. Throws ErrorEjecucion when `carpeta` is not a folder
+// that can be opened; a subfolder or file that cannot be read is an aviso.
+std::vector<std::vector<Candidato>> buscarCandidatos(const std::string &carpeta,
+    bool incluirSubdirs, const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo,
+    unsigned hilos, const AvisoCandidatos &aviso);
+
+// How many bytes of a setup file are read at a time to look for the IDs; a file no longer
+// than this is read only once.
+constexpr std::size_t tamTramoCandidatos = 256 * 1024;
+
+} // namespace util
