@@ -58,22 +58,6 @@ bool esBajo(std::uint32_t u) noexcept
 
 } // namespace
 
-Descriptor::~Descriptor()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-Descriptor &Descriptor::operator=(Descriptor &&otro) noexcept
-{
-    if (this != &otro) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(otro.fd_, -1);
-    }
-    return *this;
-}
-
 ArchivoTexto::ArchivoTexto(const std::string &ruta)
     : fd_(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
 {

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "plataforma/descriptor.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,28 +55,6 @@ inline std::size_t buscarFinDeLinea(const char *desde, const char *hasta) noexce
 // The size of the read buffer of an ArchivoTexto: a line longer than this is read in
 // pieces, and a file's bytes are read this many at a time.
 constexpr std::size_t tamBufferLectura = 64 * 1024;
-
-// A file descriptor that closes itself.
-class Descriptor
-{
-public:
-    Descriptor() noexcept = default;
-    explicit Descriptor(int fd) noexcept
-        : fd_(fd)
-    { }
-    ~Descriptor();
-    Descriptor(Descriptor &&otro) noexcept
-        : fd_(std::exchange(otro.fd_, -1))
-    { }
-    Descriptor &operator=(Descriptor &&otro) noexcept;
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int fd() const noexcept { return fd_; }
-
-private:
-    int fd_ = -1;
-};
 
 // One file opened for sequential text input, read through a buffer of tamBufferLectura
 // bytes. Lines end at CR LF, LF or a lone CR; a last line without a terminator is a line;
