@@ -33,7 +33,7 @@ correr() {
 }
 
 comunes=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
-    -fno-sanitize-recover=all -Iplatform/include -Iutil/include -Itests)
+    -fno-sanitize-recover=all -Iplatform/include -Iutil/include -Iutil/utf8/include -Itests)
 # The reference is built without the fuzzer's coverage; the code under test with it.
 clang++ "${comunes[@]}" -c tests/soporte/referencia.cpp -o "$salida/referencia.o"
 # The scan of one file needs no window, no pump and no global: nothing of Qt is linked.

@@ -16,6 +16,7 @@
 #include "util/dispositivos.h"
 #include "util/estado.h"
 #include "util/textoMostrado.h"
+#include "util/utf8.h"
 
 #include "plataforma/fso.h"
 

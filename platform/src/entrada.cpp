@@ -3,6 +3,8 @@
 
 #include "plataforma/error.h"
 
+#include "util/utf8.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -22,30 +24,11 @@ namespace {
 // Below glibc's mmap threshold, so the buffer of one file is reused by the next
 // instead of being mapped and faulted in again each time.
 static_assert(tamBufferLectura == 64 * 1024);
-constexpr std::uint32_t reemplazo = 0xFFFD;
+constexpr std::uint32_t reemplazo = util::reemplazoUnicode;
 
 // Counted from any thread that reads files; only the totals matter, so no order is asked.
 std::atomic<std::uint64_t> archivosAbiertosGlobal {0};
 std::atomic<std::uint64_t> bytesLeidosGlobal {0};
-
-void agregarUtf8(std::string &s, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 bool esAlto(std::uint32_t u) noexcept
 {
@@ -224,7 +207,7 @@ void ArchivoTexto::copiarAsciiUtf16()
 {
 #if defined(__SSE2__)
     // Sixteen, then eight units at a time while they are ASCII other than CR and LF: each
-    // one is then its own UTF-8 byte, as agregarUtf8 would have written it.
+    // one is then its own UTF-8 byte, as util::agregarUtf8 would have written it.
     const __m128i noAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
     const __m128i cr = _mm_set1_epi16('\r');
     const __m128i lf = _mm_set1_epi16('\n');
@@ -297,7 +280,7 @@ ArchivoTexto::Trozo ArchivoTexto::leerTrozoUtf16()
             std::uint32_t v = 0;
             const bool otra = siguienteUnidad(v);
             if (otra && esBajo(v)) {
-                agregarUtf8(trozo_, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+                util::agregarUtf8(trozo_, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
                 continue;
             }
             // Not a pair: the unit after the lone high surrogate is read on its own.
@@ -307,7 +290,7 @@ ArchivoTexto::Trozo ArchivoTexto::leerTrozoUtf16()
         } else if (esBajo(u)) {
             u = reemplazo;
         }
-        agregarUtf8(trozo_, u);
+        util::agregarUtf8(trozo_, u);
     }
     // The end of the file ends the line.
     const bool ultimo = fin_ == inicio_ && agotado_;

@@ -3,6 +3,7 @@
 
 #include "util/mayusculas.h"
 #include "util/textoMostrado.h"
+#include "util/utf8.h"
 
 #include <algorithm>
 #include <charconv>
