@@ -5,6 +5,7 @@
 
 #include "util/utf8.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -113,6 +114,23 @@ void ArchivoTexto::consumir(std::size_t bytes) noexcept
     saltarLF_ = unidadEn(buffer_.get() + inicio_ - (utf16() ? 2 : 1), codificacion_) == '\r';
 }
 
+void ArchivoTexto::buscarFinAsentado() noexcept
+{
+    // Back from the end of what was read, over what was not looked through yet and lies
+    // past the next line's start; a unit split by where the last look ended is whole now.
+    const std::size_t ancho = utf16() ? 2 : 1;
+    const std::uint64_t desde = std::max(buscadoHasta_, posicion());
+    std::size_t k = inicio_ + (fin_ - inicio_) / ancho * ancho;
+    for (; k >= inicio_ + ancho && desplazamiento_ + k > desde; k -= ancho) {
+        const unsigned u = unidadEn(buffer_.get() + k - ancho, codificacion_);
+        if (u == '\r' || u == '\n') {
+            finAsentado_ = desplazamiento_ + k;
+            break;
+        }
+    }
+    buscadoHasta_ = desplazamiento_ + fin_;
+}
+
 bool ArchivoTexto::quedaAlgo()
 {
     return inicio_ < fin_ || rellenar();
@@ -127,7 +145,7 @@ bool ArchivoTexto::eofLento()
             return false;
         // The line before ended in CR: a LF right after it belongs to that terminator.
         saltarLF_ = false;
-        if (codificacion_ == Codificacion::utf16le || codificacion_ == Codificacion::utf16be) {
+        if (utf16()) {
             // Taken back by its width, not to a saved offset: reading it may have moved
             // the buffer's contents.
             std::uint32_t u = 0;
@@ -189,7 +207,6 @@ bool ArchivoTexto::siguienteUnidad(std::uint32_t &unidad)
     const std::size_t disponible = fin_ - inicio_;
     if (disponible == 0)
         return false;
-    const auto *b = reinterpret_cast<const unsigned char *>(buffer_.get() + inicio_);
     if (disponible == 1) {
         // An odd byte at the very end of the file.
         ++inicio_;
@@ -199,7 +216,7 @@ bool ArchivoTexto::siguienteUnidad(std::uint32_t &unidad)
     }
     inicio_ += 2;
     anchoUltima_ = 2;
-    unidad = codificacion_ == Codificacion::utf16le ? (b[0] | (b[1] << 8)) : ((b[0] << 8) | b[1]);
+    unidad = unidadEn(buffer_.get() + inicio_ - 2, codificacion_);
     return true;
 }
 

@@ -121,11 +121,12 @@ std::size_t contarLineasBytes(const char *p, std::size_t n, bool avx2) noexcept
 }
 
 // The same for a run of UTF-16 units, `n` bytes in the given order.
-std::size_t contarLineasUtf16(const char *p, std::size_t n, bool grande, bool avx2) noexcept
+std::size_t contarLineasUtf16(
+    const char *p, std::size_t n, Codificacion codificacion, bool avx2) noexcept
 {
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    const auto unidad = [b, grande](std::size_t k) -> unsigned {
-        return grande ? ((b[k] << 8) | b[k + 1]) : (b[k] | (b[k + 1] << 8));
+    [[maybe_unused]] const bool grande = codificacion == Codificacion::utf16be;
+    const auto unidad = [p, codificacion](std::size_t k) {
+        return plataforma::ArchivoTexto::unidadEn(p + k, codificacion);
     };
     std::size_t lineas = 0;
     std::size_t i = 0;
@@ -162,16 +163,6 @@ std::size_t contarLineasUtf16(const char *p, std::size_t n, bool grande, bool av
 
 } // namespace
 
-std::string_view lineasCompletas(std::string_view tramo, Codificacion codificacion) noexcept
-{
-    // A CR as the last unit read ends its line whether or not a LF follows it.
-    const std::size_t ancho = esUtf16(codificacion) ? 2 : 1;
-    std::size_t n = tramo.size() / ancho * ancho;
-    while (n > 0 && !terminaEn(tramo.data() + n - ancho, codificacion))
-        n -= ancho;
-    return tramo.substr(0, n);
-}
-
 std::size_t inicioDeLinea(
     std::string_view tramo, std::size_t en, Codificacion codificacion) noexcept
 {
@@ -186,9 +177,8 @@ std::size_t contarLineas(
     std::string_view tramo, Codificacion codificacion, Vectores vectores) noexcept
 {
     const bool avx2 = vectores == Vectores::mejores && hayAvx2();
-    return esUtf16(codificacion)
-        ? contarLineasUtf16(tramo.data(), tramo.size(), codificacion == Codificacion::utf16be, avx2)
-        : contarLineasBytes(tramo.data(), tramo.size(), avx2);
+    return esUtf16(codificacion) ? contarLineasUtf16(tramo.data(), tramo.size(), codificacion, avx2)
+                                 : contarLineasBytes(tramo.data(), tramo.size(), avx2);
 }
 
 } // namespace util

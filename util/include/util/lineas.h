@@ -13,10 +13,6 @@ namespace util {
 
 using Codificacion = plataforma::ArchivoTexto::Codificacion;
 
-// The first bytes of `tramo` through its last terminator: every line that starts in them
-// ends in them. Empty when `tramo` holds no terminator.
-std::string_view lineasCompletas(std::string_view tramo, Codificacion codificacion) noexcept;
-
 // Where, in `tramo`, the line that holds its byte `en` starts.
 std::size_t inicioDeLinea(
     std::string_view tramo, std::size_t en, Codificacion codificacion) noexcept;
