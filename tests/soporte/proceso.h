@@ -2,7 +2,7 @@
 #pragma once
 
 // The one way the tests start a child process: by exec, never left running as a bare fork
-// of this threaded process. On it, a program of the tests run in a child that may drop to
+// of this threaded process. On it, a program of the tests runs in a child that may drop to
 // the unprivileged user first and writes its results to standard output as fields.
 
 #include <initializer_list>
