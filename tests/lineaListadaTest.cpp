@@ -63,12 +63,15 @@ TEST_F(LineaListada, AnsiComoWindowsYUtf8ComoEs)
 }
 
 // A line that starts with U+FEFF, after the file's own mark, in a UTF-8 and a UTF-16 file:
-// the window shows the character, and the command line prints it too.
+// the window shows the character, and the command line prints it too. The first file's
+// name starts with U+FEFF as well, so the box's text starts with it: shown there too.
 TEST_F(LineaListada, MarcaAlPrincipioDeLaLineaComoLaMuestraLaVentana)
 {
     const std::string id = "PCI\\VEN_8086&DEV_1234";
     const std::string marca = "\xEF\xBB\xBF";
-    arbol.archivo("1utf8/x.inf", marca + "[Version]\r\n" + marca + "x = " + id + "\r\n");
+    const std::string nombres[] = {marca + "x.inf", "x.inf"};
+    const std::string rutas[] = {arbol.ruta("1utf8/" + nombres[0]), arbol.ruta("2utf16/x.inf")};
+    arbol.archivo("1utf8/" + nombres[0], marca + "[Version]\r\n" + marca + "x = " + id + "\r\n");
     std::string utf16 = "\xFF\xFE\xFF\xFE";
     for (const char c : id + " y\r\n") {
         utf16 += c;
@@ -79,7 +82,7 @@ TEST_F(LineaListada, MarcaAlPrincipioDeLaLineaComoLaMuestraLaVentana)
     buscar(arbol.ruta(), "8086", "1234");
     ASSERT_TRUE(mensajes.mensajes.empty());
     ASSERT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(2));
-    // The lines as the box shows them, in order.
+    // The entries as the box shows them, in order: each file's name, ": ", its line.
     const QStringList entradas
         = frm.txtResultados->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(entradas.size(), 2);
@@ -87,15 +90,15 @@ TEST_F(LineaListada, MarcaAlPrincipioDeLaLineaComoLaMuestraLaVentana)
         entradas[0].toStdString(),
         entradas[1].toStdString(),
     };
-    EXPECT_EQ(mostradas[0], "x.inf: " + marca + "x = " + id);
-    EXPECT_EQ(mostradas[1], "x.inf: " + marca + id + " y");
+    EXPECT_EQ(mostradas[0], nombres[0] + ": " + marca + "x = " + id);
+    EXPECT_EQ(mostradas[1], nombres[1] + ": " + marca + id + " y");
 
     const auto res = prueba::correrQuelvar({arbol.ruta(), "8086", "1234"});
     EXPECT_EQ(res.estado, 0);
-    const std::string prefijo = "x.inf: ";
-    EXPECT_EQ(res.salida,
-        arbol.ruta("1utf8/x.inf") + ":" + mostradas[0].substr(prefijo.size()) + "\n"
-            + arbol.ruta("2utf16/x.inf") + ":" + mostradas[1].substr(prefijo.size()) + "\n");
+    std::string esperada;
+    for (int i = 0; i < 2; ++i)
+        esperada += rutas[i] + ":" + mostradas[i].substr(nombres[i].size() + 2) + "\n";
+    EXPECT_EQ(res.salida, esperada);
 }
 
 } // namespace
