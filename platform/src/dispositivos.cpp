@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/dispositivos.h"
 
+#include "plataforma/descriptor.h"
 #include "plataforma/error.h"
 
 #include <algorithm>
@@ -27,28 +28,6 @@ namespace plataforma {
 
 namespace {
 
-// A file descriptor that closes itself.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) noexcept
-        : fd_(fd)
-    { }
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int fd() const noexcept { return fd_; }
-    int soltar() noexcept { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 // A sysfs attribute is one short line; a codec file some kilobytes; pci.ids about 1.5 MB.
 constexpr std::size_t limiteAtributo = 4096;
 constexpr std::size_t limiteCodec = 4 * 1024 * 1024;
@@ -60,7 +39,7 @@ int leerArchivo(const std::string &ruta, std::size_t limite, std::string &conten
 {
     contenido.clear();
     Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (archivo.fd() < 0)
+    if (!archivo.abierto())
         return errno;
     char trozo[4096];
     for (;;) {
@@ -503,7 +482,7 @@ NombresPci::NombresPci(const std::string &ruta)
     // libpci opens the list by path. It gets a copy of what was checked, so the file changing
     // in between cannot hand it a list it would stop the program on.
     Descriptor copia(::memfd_create("pci.ids", MFD_CLOEXEC));
-    if (copia.fd() < 0)
+    if (!copia.abierto())
         return;
     for (std::size_t escritos = 0; escritos < contenido.size();) {
         const ssize_t n
@@ -526,7 +505,7 @@ NombresPci::NombresPci(const std::string &ruta)
     char uno[] = "1";
     pci_set_param(acceso_, parametro, uno);
     pci_set_name_list_path(acceso_, rutaCopia_.data(), 0);
-    copia_ = copia.soltar();
+    copia_ = std::move(copia);
     if (!pci_load_name_list(acceso_)) {
         // Without /proc the copy cannot be opened by path; the names are then unknown.
         pci_cleanup(acceso_);
@@ -538,8 +517,6 @@ NombresPci::~NombresPci()
 {
     if (acceso_)
         pci_cleanup(acceso_);
-    if (copia_ >= 0)
-        ::close(copia_);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 // This computer's devices as the kernel lists them (sysfs for PCI, the sound driver's codec
 // files under /proc/asound), and their names from the PCI name list (libpci). No Qt here.
 
+#include "plataforma/descriptor.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -85,7 +87,7 @@ public:
 private:
     pci_access *acceso_ = nullptr;
     // The checked copy of the list that libpci reads, and the path it reads it by.
-    int copia_ = -1;
+    Descriptor copia_;
     std::string rutaCopia_;
     std::string error_;
 };
