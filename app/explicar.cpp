@@ -244,7 +244,9 @@ std::string bloque(const util::Candidato &c)
     s += campo("firma:", "?? " + catalogo(c));
     s += "  ";
     s += c.ruta; // its own bytes, as the search lists it
-    s += ":" + std::to_string(c.linea) + "\n";
+    s += ':';
+    s += std::to_string(c.linea);
+    s += '\n';
     return s;
 }
 
