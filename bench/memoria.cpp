@@ -204,7 +204,7 @@ int main(int argc, char *argv[])
         }
     } limpieza {dir};
 
-    FrmBusqueda frm;
+    FrmBusqueda frm(util::configuracionDelEntorno());
     frm.show();
     QApplication::processEvents();
     bool bien = true;

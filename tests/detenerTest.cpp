@@ -166,7 +166,7 @@ TEST_F(Detener, MientrasSeLeeUnArchivoGrandeLoTerminaYNoAbreOtro)
 
     ASSERT_NE(abiertosAlDetener, 0u);
     // Workers read ahead of the window; after the stop each opens at most one more file.
-    EXPECT_LE(abiertos() - abiertosAlDetener, util::hilosDeBusqueda());
+    EXPECT_LE(abiertos() - abiertosAlDetener, frm.configuracion().hilos);
     EXPECT_EQ(util::numCoincidencias, 2);
     EXPECT_EQ(frm.txtArchivos->Text(), arbol.ruta("a/a1.inf") + "\r\n" + grande);
     EXPECT_EQ(frm.txtResultados->Text(),
@@ -201,10 +201,11 @@ TEST_F(Detener, ElMotorDetenidoAnunciaCadaSubcarpetaPendiente)
     };
     auto vista = ventana.vista();
 
-    util::buscarEnDirectorio(vista, "8086", "1234", "", arbol.ruta(), util::verdadero);
+    util::buscarEnDirectorio(
+        vista, "8086", "1234", "", arbol.ruta(), util::verdadero, ventana.configuracion);
 
     ASSERT_NE(abiertosAlDetener, 0u);
-    EXPECT_LE(abiertos() - abiertosAlDetener, util::hilosDeBusqueda());
+    EXPECT_LE(abiertos() - abiertosAlDetener, ventana.configuracion.hilos);
     EXPECT_EQ(ventana.bomba.llamadas, 54);
     EXPECT_EQ(util::numCoincidencias, 1);
     EXPECT_EQ(ventana.lblEstado.historial,
@@ -393,7 +394,7 @@ TEST_F(DetenerATiempo, DuranteUnaLineaLargaNingunaCarpetaPosteriorSeLista)
     EXPECT_LE(util::numCoincidencias, 1);
     EXPECT_EQ(frm.txtArchivos->Text(), util::numCoincidencias == 1 ? grande : std::string());
     // Workers read ahead of the window; after the stop each opens at most one more file.
-    EXPECT_LE(abiertos() - abiertosAlDetener, util::hilosDeBusqueda());
+    EXPECT_LE(abiertos() - abiertosAlDetener, frm.configuracion().hilos);
     EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(util::numCoincidencias));
     EXPECT_TRUE(mensajes.mensajes.empty());
 }

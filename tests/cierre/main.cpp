@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
 
     Contador contador;
     plataforma::SustitucionPresentador sustitucion(contador);
-    FrmBusqueda frm;
+    FrmBusqueda frm(util::configuracionDelEntorno());
     mostrarVentana(frm);
 
     bool cerrada = false;
@@ -120,7 +120,7 @@ int main(int argc, char *argv[])
     par("abiertosAlCerrar", std::to_string(abiertosAlCerrar));
     par("bytesLeidos", std::to_string(contadores.bytesLeidos));
     par("mensajes", std::to_string(contador.mensajes));
-    par("hilos", std::to_string(util::hilosDeBusqueda()));
+    par("hilos", std::to_string(frm.configuracion().hilos));
     par("resultados", frm.txtArchivos->Text());
     for (const auto &anuncio : anunciosTrasCierre)
         par("anuncio", anuncio);

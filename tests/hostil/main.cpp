@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     }
 
     prueba::PresentadorGrabador mensajes;
-    FrmBusqueda frm;
+    FrmBusqueda frm(util::configuracionDelEntorno());
     frm.show();
     frm.txtDir->setText(argv[1]);
     frm.txtVen->setText(argv[2]);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "util/hilos.h"
 #include "util/ventana.h"
 
 #include "plataforma/bomba.h"
@@ -62,6 +63,8 @@ struct VentanaPrueba
     CajaMemoria txtResultados;
     CajaMemoria txtArchivos;
     BombaPrueba bomba;
+    // How its searches run: the engine's defaults unless a test says otherwise.
+    util::ConfiguracionBusqueda configuracion;
 
     util::VentanaBusqueda vista() { return {lblEstado, txtResultados, txtArchivos, bomba}; }
 };

@@ -175,9 +175,9 @@ std::optional<plataforma::Carpetas> buscarEnArchivos(VentanaBusqueda &frmBusqued
     return origen.subcarpetas();
 }
 
-void agregarResultado(plataforma::CajaTexto &caja, const std::string &texto)
+void agregarResultado(plataforma::CajaSalida &caja, const std::string &texto)
 {
-    if (caja.Text().empty()) {
+    if (caja.vacia()) {
         caja.setText(texto);
         return;
     }
@@ -189,9 +189,9 @@ void agregarResultado(plataforma::CajaTexto &caja, const std::string &texto)
     caja.agregar(entrada);
 }
 
-void agregarArchivo(plataforma::CajaTexto &caja, const std::string &valor)
+void agregarArchivo(plataforma::CajaSalida &caja, const std::string &valor)
 {
-    if (caja.Text().empty()) {
+    if (caja.vacia()) {
         caja.setText(valor);
         return;
     }
@@ -200,6 +200,14 @@ void agregarArchivo(plataforma::CajaTexto &caja, const std::string &valor)
     entrada += "\r\n";
     entrada += valor;
     caja.agregar(entrada);
+}
+
+void reiniciarBusqueda(plataforma::CajaSalida &txtResultados, plataforma::CajaSalida &txtArchivos)
+{
+    numCoincidencias = 0;
+    detenerBusqueda = falso;
+    txtResultados.setText(std::string());
+    txtArchivos.setText(std::string());
 }
 
 } // namespace util

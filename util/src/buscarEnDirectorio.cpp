@@ -58,11 +58,13 @@ class Recorrido final : private plataforma::VigiaEntregas
 {
 public:
     Recorrido(VentanaBusqueda &frmBusqueda, const std::string &ven, const std::string &dev,
-        const std::string &subsys, const std::string &ruta, bool incluirSubdirs)
+        const std::string &subsys, const std::string &ruta, bool incluirSubdirs,
+        const ConfiguracionBusqueda &configuracion)
         : frmBusqueda_(frmBusqueda)
         , incluirSubdirs_(incluirSubdirs)
-        , adelanto_(ruta, incluirSubdirs, "inf", construirPatron(ven, dev, subsys), hilos_,
-              adelantoFijado().value_or(Adelanto::limitePara(hilos_)))
+        , adelanto_(ruta, incluirSubdirs, "inf", construirPatron(ven, dev, subsys),
+              configuracion.hilos,
+              configuracion.adelanto.value_or(Adelanto::limitePara(configuracion.hilos)))
     {
         espera_.entregar = [this] { frmBusqueda_.bomba.DoEventsEnEspera(); };
         espera_.parada = [this] { return detenido(); };
@@ -169,7 +171,6 @@ private:
 
     VentanaBusqueda &frmBusqueda_;
     bool incluirSubdirs_;
-    unsigned hilos_ = hilosDeBusqueda();
     Adelanto adelanto_;
     detalle::Espera espera_;
     plataforma::VigiaEntregas *vigiaAnterior_ = nullptr;
@@ -179,13 +180,14 @@ private:
 
 void buscarEnDirectorio(VentanaBusqueda &frmBusqueda, const std::string &ven,
     const std::string &dev, const std::string &subsys, const std::string &ruta,
-    std::int16_t incluirSubdirs)
+    std::int16_t incluirSubdirs, const ConfiguracionBusqueda &configuracion)
 {
     // A stop already asked for: nothing is looked up, and no worker is started.
     if (detenerBusqueda == verdadero)
         return;
     try {
-        Recorrido recorrido(frmBusqueda, ven, dev, subsys, ruta, incluirSubdirs == verdadero);
+        Recorrido recorrido(
+            frmBusqueda, ven, dev, subsys, ruta, incluirSubdirs == verdadero, configuracion);
         recorrido.recorrer();
     } catch (const std::exception &e) {
         // The workers could not be started (no threads or memory left): shown as the
