@@ -42,11 +42,13 @@ using plataforma::CajaTextoQt;
 using plataforma::CasillaVerificacion;
 using plataforma::EtiquetaQt;
 
-FrmBusqueda::FrmBusqueda(const util::ConfiguracionBusqueda &configuracion, QWidget *padre)
+FrmBusqueda::FrmBusqueda(const util::ConfiguracionBusqueda &configuracion,
+    const plataforma::BombaEventos::Ajustes &bomba, QWidget *padre)
     : QWidget(padre,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , configuracion_(configuracion)
+    , bomba_(bomba)
 {
     setWindowTitle(QStringLiteral("Busqueda de drivers"));
     setFont(QFont(QStringLiteral("Arial"), 9));

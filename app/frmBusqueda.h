@@ -35,9 +35,10 @@ class EtiquetaQt;
 class FrmBusqueda : public QWidget
 {
 public:
-    // Its searches run as `configuracion` says until configurar() says otherwise.
-    explicit FrmBusqueda(
-        const util::ConfiguracionBusqueda &configuracion = {}, QWidget *padre = nullptr);
+    // Its searches run as `configuracion` says until configurar() says otherwise; its pump
+    // hands over as `bomba` says.
+    explicit FrmBusqueda(const util::ConfiguracionBusqueda &configuracion = {},
+        const plataforma::BombaEventos::Ajustes &bomba = {}, QWidget *padre = nullptr);
     ~FrmBusqueda() override;
 
     QGroupBox *Frame1;

@@ -87,7 +87,7 @@ protected:
 
     prueba::Arbol arbol;
     prueba::PresentadorGrabador mensajes;
-    FrmBusqueda frm;
+    FrmBusqueda frm {{}, prueba::entregaSiempre};
     std::uint64_t abiertosAlCerrar = 0;
 };
 

@@ -319,7 +319,7 @@ TEST_F(ComandoBuscar, TrasUnErrorDentroDeLaBusquedaTerminaComoSiempre)
 TEST(ComandoBuscarMensajeReal, ElMensajeApareceYSeCierra)
 {
     prueba::reiniciarEstado();
-    FrmBusqueda frm;
+    FrmBusqueda frm {{}, prueba::entregaSiempre};
     frm.show();
     struct Visto
     {

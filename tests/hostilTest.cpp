@@ -138,7 +138,7 @@ protected:
 
     prueba::Arbol arbol;
     prueba::PresentadorGrabador mensajes;
-    FrmBusqueda frm;
+    FrmBusqueda frm {{}, prueba::entregaSiempre};
 };
 
 // Links to folders are never walked, so a loop ends and a folder elsewhere is not searched

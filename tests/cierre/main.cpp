@@ -6,6 +6,7 @@
 // output as fields, each name followed by its value, once the event loop has returned.
 
 #include "soporte/proceso.h"
+#include "soporte/ventanaPrueba.h"
 
 #include "arranque.h"
 #include "frmBusqueda.h"
@@ -43,8 +44,6 @@ int main(int argc, char *argv[])
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication aplicacion(argc, argv);
     prepararAplicacion(aplicacion);
-    // Every pump hands over, so the close lands at the engine's very next pump.
-    plataforma::BombaEventos::fijarAjustesPorDefecto({std::chrono::nanoseconds(0)});
     const std::string modo = argc > 1 ? argv[1] : "";
     if (modo != "reposo" && !(modo == "busqueda" && argc > 2)) {
         std::cerr << "uso: cierre reposo | cierre busqueda <carpeta>\n";
@@ -53,7 +52,8 @@ int main(int argc, char *argv[])
 
     Contador contador;
     plataforma::SustitucionPresentador sustitucion(contador);
-    FrmBusqueda frm(util::configuracionDelEntorno());
+    // Every pump hands over, so the close lands at the engine's very next pump.
+    FrmBusqueda frm(util::configuracionDelEntorno(), prueba::entregaSiempre);
     mostrarVentana(frm);
 
     bool cerrada = false;

@@ -7,11 +7,16 @@
 #include "plataforma/bomba.h"
 #include "plataforma/controles.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace prueba {
+
+// A pump's settings for tests: every call hands over, so a queued click lands at the
+// engine's very next pump.
+inline const plataforma::BombaEventos::Ajustes entregaSiempre {std::chrono::nanoseconds(0)};
 
 // A label that remembers every caption it was given, in order.
 class EtiquetaMemoria final : public plataforma::Etiqueta
