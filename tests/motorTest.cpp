@@ -411,11 +411,12 @@ TEST_F(Motor, ContadorAlMaximoEsDesbordamiento)
     arbol.archivo("a.inf", std::string(patron));
     arbol.archivo("b.inf", std::string(patron));
     util::numCoincidencias = std::numeric_limits<std::int32_t>::max();
-    auto vista = ventana.vista();
-    plataforma::Folder carpeta(arbol.ruta());
+    // One worker that reads nothing ahead: the files opened are those the walk reaches.
+    ventana.configuracion.hilos = 1;
+    ventana.configuracion.adelanto = 0;
     const auto antes = plataforma::ArchivoTexto::contadores().archivosAbiertos;
 
-    util::buscarEnArchivos(vista, carpeta, "inf", patron);
+    buscar(arbol.ruta());
 
     EXPECT_EQ(prueba::resumen(mensajes.mensajes),
         (Textos {"Error|16|Error al leer archivos\r\n\r\n6:Desbordamiento"}));
@@ -428,7 +429,7 @@ TEST_F(Motor, ContadorAlMaximoEsDesbordamiento)
     // A 16-bit limit is no limit here.
     mensajes.mensajes.clear();
     util::numCoincidencias = 32767;
-    util::buscarEnArchivos(vista, carpeta, "inf", patron);
+    buscar(arbol.ruta());
     EXPECT_EQ(util::numCoincidencias, 32768);
     EXPECT_TRUE(mensajes.mensajes.empty());
     EXPECT_EQ(ventana.txtArchivos.Text(), arbol.ruta("a.inf"));

@@ -29,16 +29,6 @@ void buscarEnDirectorio(VentanaBusqueda &frmBusqueda, const std::string &ven,
 // Writes `texto` into the label unless its caption already equals it but for case.
 void actualizarEstado(plataforma::Etiqueta &etiqueta, const std::string &texto);
 
-// Scans the own files of `carpeta` whose extension equals `extension` but for case, line
-// by line, and records the folder's first match: numCoincidencias grows by 1, the file's
-// name, ": " and the line go to txtResultados and its path to txtArchivos. Stores in
-// `carpeta` the folder its own lookup found, and gives back the subfolders that the same
-// reading of it found (none when it could not be read). An error on one file is shown (but
-// refused access) and the scan goes on with the next file; an error listing the folder, or
-// in recording a match, ends the scan. Nothing reaches the caller.
-std::optional<plataforma::Carpetas> buscarEnArchivos(VentanaBusqueda &frmBusqueda,
-    plataforma::Folder &carpeta, const std::string &extension, const std::string &patron);
-
 // Appends an entry to the results box: the first one is the whole text; every later one
 // adds CR LF, the entry and CR LF.
 void agregarResultado(plataforma::CajaSalida &caja, const std::string &texto);
