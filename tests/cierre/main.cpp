@@ -2,8 +2,10 @@
 // The real window in a process of its own, closed through the toolkit, for the test of
 // what closing does to the program: `cierre reposo` closes the idle window; `cierre
 // busqueda <carpeta>` starts a search of <carpeta> and closes the window while the lines of
-// the first file of <carpeta>/b are being replayed. What happened is written to standard
-// output as fields, each name followed by its value, once the event loop has returned.
+// the first file of <carpeta>/b are being replayed; `cierre temporizador <carpeta> <ms>`
+// closes it from a timer <ms> milliseconds into the search (and never again). What happened is
+// written to standard output as fields, each name followed by its value, once the event loop has
+// returned.
 
 #include "soporte/proceso.h"
 #include "soporte/ventanaPrueba.h"
@@ -45,8 +47,10 @@ int main(int argc, char *argv[])
     QApplication aplicacion(argc, argv);
     prepararAplicacion(aplicacion);
     const std::string modo = argc > 1 ? argv[1] : "";
-    if (modo != "reposo" && !(modo == "busqueda" && argc > 2)) {
-        std::cerr << "uso: cierre reposo | cierre busqueda <carpeta>\n";
+    if (modo != "reposo" && !(modo == "busqueda" && argc > 2)
+        && !(modo == "temporizador" && argc > 3)) {
+        std::cerr << "uso: cierre reposo | cierre busqueda <carpeta>"
+                     " | cierre temporizador <carpeta> <ms>\n";
         return 2;
     }
 
@@ -67,6 +71,20 @@ int main(int argc, char *argv[])
             frm.close();
             cerrada = true;
             visibleTrasCierre = frm.isVisible();
+        });
+    } else if (modo == "temporizador") {
+        frm.txtDir->setText(argv[2]);
+        frm.txtVen->setText("8086");
+        frm.txtDev->setText("1234");
+        QTimer::singleShot(0, frm.cmdBuscar, [&] {
+            // Closed from a timer while the search runs, as a window manager's close comes.
+            QTimer::singleShot(std::atoi(argv[3]), &frm, [&] {
+                abiertosAlCerrar = plataforma::ArchivoTexto::contadores().archivosAbiertos;
+                frm.close();
+                cerrada = true;
+                visibleTrasCierre = frm.isVisible();
+            });
+            frm.cmdBuscar->click();
         });
     } else {
         frm.txtDir->setText(argv[2]);
