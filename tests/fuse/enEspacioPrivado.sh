@@ -25,6 +25,10 @@ if [[ -z ${QUELVAR_ESPACIO_PRIVADO_DENTRO:-} ]]; then
     exec unshare -m --propagation private -- "$0" "$@"
 fi
 
+# Leak detection (AddressSanitizer builds) stops every thread at exit, which a thread in a
+# read this file system holds cannot be: it would keep the program's end waiting.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 fuse=$1
 escena=$2
 shift 2

@@ -120,7 +120,7 @@ private:
 
     bool parada() const noexcept { return adelanto_.parada().pedida(); }
 
-    void mostrar(Aviso aviso, const ErrorEjecucion &error)
+    [[gnu::noinline]] void mostrar(Aviso aviso, const ErrorEjecucion &error)
     {
         avisar(aviso, error);
         verParada();
@@ -167,7 +167,9 @@ private:
 
     // Until `carpeta` is listed. False when a stop came first and its listing had not
     // begun (it never will be), or the worker listing it is blocked past the stop's wait.
-    bool esperarListado(CarpetaAdelantada &carpeta)
+    // Not inlined, as escanearArchivos and mostrar: the walk recurses once for every level
+    // of the tree, as deep as a path allows, and its own frame must stay small.
+    [[gnu::noinline]] bool esperarListado(CarpetaAdelantada &carpeta)
     {
         if (Adelanto::listada(carpeta))
             return true;
@@ -238,7 +240,7 @@ private:
     // The folder's setup files in order, the stop asked before each: the first match is
     // recorded, and every error is shown (a match read before a read error is listed
     // first). An error recording the match ends the folder's files.
-    void escanearArchivos(CarpetaAdelantada &carpeta)
+    [[gnu::noinline]] void escanearArchivos(CarpetaAdelantada &carpeta)
     {
         if (carpeta.errorArchivos) {
             mostrar(Aviso::lectura, *carpeta.errorArchivos);
@@ -267,6 +269,11 @@ private:
         }
     }
 
+    [[gnu::noinline]] void anunciar(const plataforma::Folder &subcarpeta)
+    {
+        actualizarEstado(frmBusqueda_.lblEstado, "Buscando en " + subcarpeta.Path());
+    }
+
     void recorrer(CarpetaAdelantada &carpeta, bool exterior)
     {
         if (parada())
@@ -290,8 +297,7 @@ private:
         }
         for (std::size_t c = 0; c < carpeta.subcarpetas.size(); ++c) {
             frmBusqueda_.bomba.DoEvents();
-            actualizarEstado(
-                frmBusqueda_.lblEstado, "Buscando en " + carpeta.subcarpetas[c].Path());
+            anunciar(carpeta.subcarpetas[c]);
             recorrer(adelanto_.hija(carpeta, c), false);
             adelanto_.dejar(carpeta, c);
         }
