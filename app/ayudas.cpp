@@ -7,11 +7,6 @@
 #include "util/idHardware.h"
 
 #include "plataforma/controles_qt.h"
-#include "plataforma/escritorio_qt.h"
-
-#include <QTextDocument>
-
-#include <algorithm>
 
 void FrmBusqueda::dispositivosClick()
 {
@@ -37,29 +32,4 @@ bool FrmBusqueda::pegarIdHardware(const QString &texto)
     txtDev->setText(partes->dev);
     txtsubsys->setText(partes->subsys.value_or(std::string()));
     return true;
-}
-
-void FrmBusqueda::coincidencia(const std::string &ruta, std::string_view /*linea*/)
-{
-    // The box has the path by now: its lines from the end of the one before to its own end.
-    const int primera = archivosListados_.empty() ? 0 : lineasListadas_;
-    lineasListadas_ = txtArchivos->document()->blockCount();
-    archivosListados_.push_back({primera, ruta});
-}
-
-const std::string *FrmBusqueda::archivoEnLinea(int bloque) const
-{
-    if (bloque < 0 || bloque >= lineasListadas_)
-        return nullptr;
-    const auto despues = std::upper_bound(archivosListados_.begin(), archivosListados_.end(),
-        bloque, [](int b, const ArchivoListado &a) { return b < a.primeraLinea; });
-    if (despues == archivosListados_.begin())
-        return nullptr;
-    return &std::prev(despues)->ruta;
-}
-
-void FrmBusqueda::abrirCarpetaDeLinea(int bloque)
-{
-    if (const std::string *ruta = archivoEnLinea(bloque))
-        plataforma::abrirUrl(plataforma::urlCarpetaDe(*ruta));
 }

@@ -5,6 +5,7 @@
 
 #include "util/busqueda.h"
 #include "util/estado.h"
+#include "util/hilos.h"
 #include "util/ventana.h"
 
 #include "plataforma/bomba.h"
@@ -157,22 +158,18 @@ private:
     plataforma::Color color_ = 0;
 };
 
-// A result box nobody reads: the matches go out through the listener as they come, so the
-// box keeps only its last piece (enough for the engine to see it is no longer empty) and a
-// long search holds no growing text.
-class CajaConsola final : public plataforma::CajaTexto
+// Where the engine's box text goes: nowhere. The matches go out through the listener as
+// they come; the box only remembers whether anything came, so a long search holds no
+// growing text.
+class CajaConsola final : public plataforma::CajaSalida
 {
 public:
-    const std::string &Text() const override { return ultimo_; }
-    void setText(const std::string &texto) override { ultimo_ = texto; }
-    void agregar(std::string_view texto) override
-    {
-        if (!texto.empty())
-            ultimo_.assign(texto);
-    }
+    bool vacia() const override { return vacia_; }
+    void setText(const std::string &texto) override { vacia_ = texto.empty(); }
+    void agregar(std::string_view texto) override { vacia_ = vacia_ && texto.empty(); }
 
 private:
-    std::string ultimo_;
+    bool vacia_ = true;
 };
 
 // The pump of a program without an event loop: its one event is Ctrl-C, which stops the
@@ -306,8 +303,8 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
     PresentadorConsola presentador(consola);
     const plataforma::SustitucionPresentador sustitucion(presentador);
 
-    util::numCoincidencias = 0;
-    util::detenerBusqueda = util::falso;
+    CajaConsola txtResultados, txtArchivos;
+    util::reiniciarBusqueda(txtResultados, txtArchivos);
     if (const auto mal = carpetaNoValida(busqueda.carpeta)) {
         consola.error(*mal);
         return 2;
@@ -315,15 +312,14 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
 
     const plataforma::CapturaInterrupcion captura;
     EtiquetaConsola lblEstado(consola);
-    CajaConsola txtResultados, txtArchivos;
     BombaConsola bomba(captura);
     OyenteConsola oyente(consola, busqueda.json);
     OyenteErroresConsola oyenteErrores(consola);
     util::VentanaBusqueda frmBusqueda {
         lblEstado, txtResultados, txtArchivos, bomba, &oyente, &oyenteErrores};
     const std::int16_t incluirSubdirs = busqueda.incluirSubdirs ? util::verdadero : util::falso;
-    util::buscarEnDirectorio(
-        frmBusqueda, busqueda.ven, busqueda.dev, busqueda.subsys, busqueda.carpeta, incluirSubdirs);
+    util::buscarEnDirectorio(frmBusqueda, busqueda.ven, busqueda.dev, busqueda.subsys,
+        busqueda.carpeta, incluirSubdirs, util::configuracionDelEntorno());
 
     // Output that did not reach its place is no result: no count of it either.
     if (oyente.fallida() || !salidaEscrita()) {

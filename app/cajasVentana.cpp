@@ -15,8 +15,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -89,6 +92,45 @@ CajaArchivos::CajaArchivos(QWidget *padre)
     : plataforma::CajaResultadosQt(padre)
 { }
 
+void CajaArchivos::setText(const std::string &texto)
+{
+    plataforma::CajaResultadosQt::setText(texto);
+    listados_.clear();
+    lineas_ = 0;
+    if (!texto.empty())
+        indexar(texto, true);
+}
+
+void CajaArchivos::agregar(std::string_view texto)
+{
+    const bool primera = vacia();
+    plataforma::CajaResultadosQt::agregar(texto);
+    if (texto.empty())
+        return;
+    // A later entry comes after the CR LF that ends the one before.
+    if (!primera && texto.substr(0, 2) == "\r\n")
+        texto.remove_prefix(2);
+    indexar(std::string(texto), primera);
+}
+
+void CajaArchivos::indexar(std::string ruta, bool primera)
+{
+    // Its lines run from the end of the entry before to the box's end.
+    listados_.push_back({primera ? 0 : lineas_, std::move(ruta)});
+    lineas_ = document()->blockCount();
+}
+
+const std::string *CajaArchivos::archivoEnLinea(int bloque) const
+{
+    if (bloque < 0 || bloque >= lineas_)
+        return nullptr;
+    const auto despues = std::upper_bound(listados_.begin(), listados_.end(), bloque,
+        [](int b, const Listado &l) { return b < l.primeraLinea; });
+    if (despues == listados_.begin())
+        return nullptr;
+    return &std::prev(despues)->ruta;
+}
+
 std::optional<int> CajaArchivos::bloqueEn(const QPoint &punto) const
 {
     const QTextBlock bloque = cursorForPosition(punto).block();
@@ -106,8 +148,9 @@ void CajaArchivos::mouseDoubleClickEvent(QMouseEvent *evento)
     }
     // In place of selecting a word: the line's folder, when the line has a file.
     const auto bloque = bloqueEn(evento->position().toPoint());
-    if (bloque && hayArchivo && hayArchivo(*bloque) && alAbrir)
-        alAbrir(*bloque);
+    const std::string *ruta = bloque ? archivoEnLinea(*bloque) : nullptr;
+    if (ruta && alAbrir)
+        alAbrir(*ruta);
     evento->accept();
 }
 
@@ -123,11 +166,12 @@ void CajaArchivos::contextMenuEvent(QContextMenuEvent *evento)
     menu->addSeparator();
     QAction *abrir = menu->addAction(QStringLiteral("Abrir carpeta"));
     abrir->setObjectName(QStringLiteral("abrir-carpeta"));
-    abrir->setEnabled(bloque && hayArchivo && hayArchivo(*bloque));
-    if (bloque)
-        connect(abrir, &QAction::triggered, this, [this, b = *bloque] {
+    const std::string *ruta = bloque ? archivoEnLinea(*bloque) : nullptr;
+    abrir->setEnabled(ruta != nullptr);
+    if (ruta)
+        connect(abrir, &QAction::triggered, this, [this, r = *ruta] {
             if (alAbrir)
-                alAbrir(b);
+                alAbrir(r);
         });
     menu->popup(evento->globalPos());
     evento->accept();

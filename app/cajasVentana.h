@@ -11,6 +11,9 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class QMimeData;
 
@@ -37,16 +40,23 @@ private:
 
 // The box of the listed files (txtArchivos): a double-click on a line, or "Abrir carpeta" in
 // its context menu, asks for that line's file's folder. Selecting and copying stay as in
-// any result box.
+// any result box. It keeps its own index of the files it lists: each entry the search
+// writes (the whole text, or CR LF and a path appended) is one file, as the bytes it was
+// opened by, over the lines it takes (a name may hold a line break).
 class CajaArchivos : public plataforma::CajaResultadosQt
 {
 public:
     explicit CajaArchivos(QWidget *padre);
 
-    // Whether line (block) `bloque` has a file whose folder can be opened.
-    std::function<bool(int bloque)> hayArchivo;
-    // Opens the folder of the file of line `bloque`.
-    std::function<void(int bloque)> alAbrir;
+    void setText(const std::string &texto) override;
+    void agregar(std::string_view texto) override;
+
+    // The file listed on line (block) `bloque`, as the bytes it was opened by; null when the
+    // line has none.
+    const std::string *archivoEnLinea(int bloque) const;
+
+    // Opens the folder of the listed file `ruta`.
+    std::function<void(const std::string &ruta)> alAbrir;
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *evento) override;
@@ -56,6 +66,16 @@ protected:
 private:
     // The line at `punto` (viewport coordinates), if the point lies on one.
     std::optional<int> bloqueEn(const QPoint &punto) const;
+    // Indexes the entry `ruta` just written, which began the box when `primera`.
+    void indexar(std::string ruta, bool primera);
+
+    struct Listado
+    {
+        int primeraLinea;
+        std::string ruta;
+    };
+    std::vector<Listado> listados_;
+    int lineas_ = 0;
 };
 
 // The box of the folder (txtDir): a folder dropped from a file manager (a file:// URL

@@ -15,20 +15,10 @@ constexpr plataforma::Color verde = 0x00C000;
 constexpr plataforma::Color teal = 0x808000;
 } // namespace
 
-void FrmBusqueda::limpiarBusqueda()
-{
-    util::numCoincidencias = 0;
-    util::detenerBusqueda = util::falso;
-    txtResultados->setText(std::string());
-    txtArchivos->setText(std::string());
-    archivosListados_.clear();
-    lineasListadas_ = 0;
-}
-
 void FrmBusqueda::cmdBuscarClick()
 {
     cmdDetener->setEnabled(true);
-    limpiarBusqueda();
+    util::reiniciarBusqueda(*txtResultados, *txtArchivos);
 
     if (!entradaBusquedaValida(txtDir->Text(), txtVen->Text(), txtDev->Text())) {
         cmdDetener->setEnabled(false);
@@ -46,7 +36,7 @@ void FrmBusqueda::cmdBuscarClick()
     const std::int16_t incluirSubdirs = chkSubdirs->Value() != 0 ? util::verdadero : util::falso;
 
     auto frmBusqueda = vistaMotor();
-    util::buscarEnDirectorio(frmBusqueda, ven, dev, subsys, ruta, incluirSubdirs);
+    util::buscarEnDirectorio(frmBusqueda, ven, dev, subsys, ruta, incluirSubdirs, configuracion_);
 
     lblEstado->setBackColor(teal);
     lblEstado->setCaption("Busqueda finalizada.\r\n" + std::to_string(util::numCoincidencias)

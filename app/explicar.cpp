@@ -22,7 +22,6 @@
 
 namespace {
 
-
 void escribir(std::FILE *flujo, std::string_view texto)
 {
     std::fwrite(texto.data(), 1, texto.size(), flujo);
@@ -373,7 +372,7 @@ int ejecutarExplicar(const std::vector<std::string> &argumentos)
     std::vector<std::vector<util::Candidato>> resultado;
     try {
         resultado = util::buscarCandidatos(peticion.carpeta, orden.incluirSubdirs,
-            peticion.dispositivos, peticion.objetivo, util::hilosDeBusqueda(),
+            peticion.dispositivos, peticion.objetivo, util::configuracionDelEntorno().hilos,
             [](const std::string &ruta, const std::string &texto) { error(ruta + ": " + texto); });
     } catch (const plataforma::ErrorEjecucion &e) {
         error(peticion.carpeta + ": " + e.descripcion());

@@ -4,6 +4,7 @@
 #include "cajasVentana.h"
 
 #include "plataforma/controles_qt.h"
+#include "plataforma/escritorio_qt.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -41,10 +42,13 @@ using plataforma::CajaTextoQt;
 using plataforma::CasillaVerificacion;
 using plataforma::EtiquetaQt;
 
-FrmBusqueda::FrmBusqueda(QWidget *padre)
+FrmBusqueda::FrmBusqueda(const util::ConfiguracionBusqueda &configuracion,
+    const plataforma::BombaEventos::Ajustes &bomba, QWidget *padre)
     : QWidget(padre,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , configuracion_(configuracion)
+    , bomba_(bomba)
 {
     setWindowTitle(QStringLiteral("Busqueda de drivers"));
     setFont(QFont(QStringLiteral("Arial"), 9));
@@ -148,13 +152,13 @@ FrmBusqueda::FrmBusqueda(QWidget *padre)
         caja->addAction(accionDispositivos_);
         caja->alPegar = [this](const QString &texto) { return pegarIdHardware(texto); };
     }
-    cajaArchivos->hayArchivo = [this](int bloque) { return archivoEnLinea(bloque) != nullptr; };
-    cajaArchivos->alAbrir = [this](int bloque) { abrirCarpetaDeLinea(bloque); };
+    cajaArchivos->alAbrir
+        = [](const std::string &ruta) { plataforma::abrirUrl(plataforma::urlCarpetaDe(ruta)); };
 }
 
 FrmBusqueda::~FrmBusqueda() = default;
 
 util::VentanaBusqueda FrmBusqueda::vistaMotor()
 {
-    return {*lblEstado, *txtResultados, *txtArchivos, bomba_, this};
+    return {*lblEstado, *txtResultados, *txtArchivos, bomba_};
 }

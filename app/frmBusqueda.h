@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "util/hilos.h"
 #include "util/ventana.h"
 
 #include "plataforma/dispositivos.h"
@@ -31,10 +32,13 @@ class EtiquetaQt;
 // The program's only window: the search parameters, the status and the results.
 // Its controls are public, as the handlers and the engine know them by name; it owns
 // every one of them.
-class FrmBusqueda : public QWidget, private util::OyenteCoincidencias
+class FrmBusqueda : public QWidget
 {
 public:
-    explicit FrmBusqueda(QWidget *padre = nullptr);
+    // Its searches run as `configuracion` says until configurar() says otherwise; its pump
+    // hands over as `bomba` says.
+    explicit FrmBusqueda(const util::ConfiguracionBusqueda &configuracion = {},
+        const plataforma::BombaEventos::Ajustes &bomba = {}, QWidget *padre = nullptr);
     ~FrmBusqueda() override;
 
     QGroupBox *Frame1;
@@ -62,6 +66,13 @@ public:
     plataforma::CajaResultadosQt *txtArchivos;
     QTimer *controlBoton;
 
+    // How the searches started from now on run.
+    void configurar(const util::ConfiguracionBusqueda &configuracion)
+    {
+        configuracion_ = configuracion;
+    }
+    const util::ConfiguracionBusqueda &configuracion() const noexcept { return configuracion_; }
+
     // The event pump that the engine runs while this window's search is under way.
     plataforma::BombaEventos &bomba() { return bomba_; }
 
@@ -83,33 +94,19 @@ private:
     void cmdDetenerClick();
     void controlBotonTimer();
     void cmdExaminarClick();
-    void limpiarBusqueda();
 
     // Opens the device list and, on a choice, fills the three ID boxes from it.
     void dispositivosClick();
     // A pasted text that holds a hardware ID fills the three ID boxes; answers whether it did.
     bool pegarIdHardware(const QString &texto);
-    // The folder of the file listed on line `bloque` of txtArchivos, to the desktop.
-    void abrirCarpetaDeLinea(int bloque);
-    // The listed file's path (bytes) on line `bloque` of txtArchivos; null when none.
-    const std::string *archivoEnLinea(int bloque) const;
-    void coincidencia(const std::string &ruta, std::string_view linea) override;
 
     // What the engine reaches of this window.
     util::VentanaBusqueda vistaMotor();
 
+    util::ConfiguracionBusqueda configuracion_;
     plataforma::BombaEventos bomba_;
     QAction *accionDispositivos_;
     plataforma::OrigenesDispositivos origenesDispositivos_;
-    // The listed files, as the bytes they were opened by, with the first line of txtArchivos
-    // each takes (a name may hold a line break).
-    struct ArchivoListado
-    {
-        int primeraLinea;
-        std::string ruta;
-    };
-    std::vector<ArchivoListado> archivosListados_;
-    int lineasListadas_ = 0;
     // Once the window has been closed during a search, no message box is shown any more.
     std::unique_ptr<plataforma::PresentadorMensajes> silencio_;
     std::unique_ptr<plataforma::SustitucionPresentador> sinMensajes_;

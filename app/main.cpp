@@ -3,6 +3,8 @@
 #include "frmBusqueda.h"
 #include "lineaComandos.h"
 
+#include "util/hilos.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
@@ -17,7 +19,7 @@ int main(int argc, char *argv[])
     espera.terminar();
     // Without Qt's Spanish texts the program still works; its platform texts stay English.
     prepararAplicacion(aplicacion);
-    FrmBusqueda frmBusqueda;
+    FrmBusqueda frmBusqueda(util::configuracionDelEntorno());
     mostrarVentana(frmBusqueda);
     // Closing the window ends the program: it is the last window.
     return QApplication::exec();

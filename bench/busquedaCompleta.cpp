@@ -312,7 +312,7 @@ int procesoEntero(int &argc, char **argv, const std::string &destino)
     QApplication aplicacion(argc, argv);
     prepararAplicacion(aplicacion);
     const Esperado e = esperadoDe(destino);
-    FrmBusqueda frmBusqueda;
+    FrmBusqueda frmBusqueda(util::configuracionDelEntorno());
     mostrarVentana(frmBusqueda);
     const Busqueda b = buscar(frmBusqueda, e);
     informarFallos(b.fallos);
@@ -393,7 +393,7 @@ int main(int argc, char **argv)
     }
 
     prepararAplicacion(aplicacion);
-    FrmBusqueda frmBusqueda;
+    FrmBusqueda frmBusqueda(util::configuracionDelEntorno());
     mostrarVentana(frmBusqueda);
     QApplication::processEvents();
 
@@ -430,8 +430,11 @@ int main(int argc, char **argv)
         cuentas.push_back(util::hilosPorDefecto());
     if (!cuentasPedidas.empty())
         cuentas = cuentasPedidas;
-    const auto conHilos
-        = [](unsigned hilos) { setenv("QUELVAR_HILOS", std::to_string(hilos).c_str(), 1); };
+    const auto conHilos = [&frmBusqueda](unsigned hilos) {
+        util::ConfiguracionBusqueda c;
+        c.hilos = hilos;
+        frmBusqueda.configurar(c);
+    };
 
     std::vector<double> tPiso, tProceso;
     std::vector<std::vector<double>> tQuelvar(cuentas.size());
@@ -463,7 +466,7 @@ int main(int argc, char **argv)
             if (b.picoKiB >= 0)
                 picoBusqueda = std::max(picoBusqueda, b.picoKiB - b.rssInactiva);
         }
-        unsetenv("QUELVAR_HILOS");
+        frmBusqueda.configurar(util::configuracionDelEntorno());
 
         antes();
         const auto q = correr(proceso, prefijo + "proceso.txt");

@@ -6,8 +6,8 @@
 //     find it with no message box, its peak must stay within 32 MiB over the idle window,
 //     and the longest time the window went without handling events is reported;
 //  2. a sparse line of 64 GiB, and a link to /proc/self/pagemap, with Detener clicked
-//     300 ms into the search: the final caption must come within 0.25 s of the click (the
-//     file being read gets 0.2 s more), with the same memory bound;
+//     300 ms into the search: the final caption must come within 0.2 s of the click (the
+//     file being read gets 0.15 s more), with the same memory bound;
 //  3. trees of small files without matches, one ten times the other: what the larger one
 //     adds to the peak, per file more, must be nothing but noise (below 64 bytes a file);
 //  4. the workers' look-ahead: one folder of 200,000 setup files, and a tree of 60,000
@@ -204,7 +204,7 @@ int main(int argc, char *argv[])
         }
     } limpieza {dir};
 
-    FrmBusqueda frm;
+    FrmBusqueda frm(util::configuracionDelEntorno());
     frm.show();
     QApplication::processEvents();
     bool bien = true;
@@ -255,10 +255,10 @@ int main(int argc, char *argv[])
         });
         const auto m = buscar(frm, (dir / nombre).string());
         const double espera = std::chrono::duration<double>(m.fin - clic).count();
-        std::printf("%s: de Detener al rotulo final %.0f ms (el limite es 250), "
+        std::printf("%s: de Detener al rotulo final %.0f ms (el limite es 200), "
                     "pico %.1f MB sobre el reposo, la ventana sin atender %.1f ms como mucho\n",
             nombre, espera * 1000, mb(m.pico - m.antes), m.maxSinAtender * 1000);
-        if (clic == Reloj::time_point() || espera > 0.25 || m.coincidencias != 0
+        if (clic == Reloj::time_point() || espera >= 0.2 || m.coincidencias != 0
             || m.estado != "Busqueda finalizada.\r\n0 coincidencias encontradas"
             || mensajes.vistos != 0) {
             std::fprintf(stderr, "Detener no termino la busqueda a tiempo\n");

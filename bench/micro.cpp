@@ -189,9 +189,9 @@ void LectorTramos(benchmark::State &state)
     const ArchivoTemporal archivo(static_cast<Formato>(state.range(0)));
     const util::PatronBuscado patron(patronBuscado);
     for (auto _ : state) {
-        plataforma::ArchivoTexto texto(archivo.ruta());
         Receptor receptor;
-        const auto resultado = util::escanearArchivo(texto, patron, true, receptor);
+        const auto resultado
+            = util::escanearArchivo(util::ArchivoEnDisco(archivo.ruta()), patron, true, receptor);
         if (resultado.linea || resultado.error || resultado.lineas != receptor.bombeos)
             state.SkipWithError("el escaneo no leyo el archivo como debia");
         benchmark::DoNotOptimize(resultado.lineas);

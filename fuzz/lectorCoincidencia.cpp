@@ -97,8 +97,7 @@ void compararConElEscaneo(const std::string &ruta, const std::string &contenido,
     const auto esperado = referencia::escanear(contenido, patron, buscar);
     const util::PatronBuscado buscado(patron);
     ReceptorContado receptor(limite);
-    plataforma::ArchivoTexto archivo(ruta);
-    const auto visto = util::escanearArchivo(archivo, buscado, buscar, receptor);
+    const auto visto = util::escanearArchivo(util::ArchivoEnDisco(ruta), buscado, buscar, receptor);
     if (visto.error)
         fallar("error del escaneo", 0);
     if (visto.abandonado) {

@@ -13,6 +13,7 @@ paquetes=(
     fonts-liberation xvfb xauth x11-utils
     binutils-mingw-w64-x86-64
     grep ripgrep
+    libfuse3-dev fuse3
     clang libclang-rt-14-dev
     dpkg-dev binutils file lintian appstream desktop-file-utils librsvg2-bin mandoc
     git

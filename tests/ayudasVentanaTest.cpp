@@ -118,7 +118,7 @@ protected:
 
     prueba::Arbol arbol;
     prueba::PresentadorGrabador mensajes;
-    FrmBusqueda frm;
+    FrmBusqueda frm {{}, prueba::entregaSiempre};
 };
 
 TEST_F(AyudasVentana, PegarUnIdDeHardwareLlenaLasTresCajas)

@@ -87,7 +87,7 @@ protected:
 
     prueba::Arbol arbol;
     prueba::PresentadorGrabador mensajes;
-    FrmBusqueda frm;
+    FrmBusqueda frm {{}, prueba::entregaSiempre};
     std::uint64_t abiertosAlCerrar = 0;
 };
 
@@ -121,7 +121,7 @@ TEST_F(Cierre, DuranteLaBusquedaOcultaDetieneYCallaLosMensajes)
     EXPECT_TRUE(mensajes.mensajes.empty());
     // Workers read ahead of the window; after the close each opens at most one more file.
     EXPECT_LE(plataforma::ArchivoTexto::contadores().archivosAbiertos - abiertosAlCerrar,
-        util::hilosDeBusqueda());
+        frm.configuracion().hilos);
     EXPECT_EQ(frm.txtArchivos->Text(), arbol.ruta("a/a1.inf"));
     EXPECT_EQ(util::enBusqueda, util::falso);
     EXPECT_FALSE(frm.controlBoton->isActive());

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "soporte/arbol.h"
 #include "soporte/presentador.h"
-#include "soporte/sinAdelanto.h"
 #include "soporte/ventanaPrueba.h"
 #include "soporte/ventanaReal.h"
 
@@ -293,7 +292,9 @@ TEST_F(ComandoBuscar, EntradaQueNoSirveDaSuMensajeYDejaTodoEnReposo)
 TEST_F(ComandoBuscar, TrasUnErrorDentroDeLaBusquedaTerminaComoSiempre)
 {
     // The tree changes during the search: nothing may be read ahead of the walk.
-    const prueba::SinAdelanto sinAdelanto;
+    util::ConfiguracionBusqueda sinAdelanto;
+    sinAdelanto.adelanto = 0;
+    frm.configurar(sinAdelanto);
     arbol.archivo("A/a.inf", "VEN_1&DEV_2");
     arbol.archivo("B/b.inf", "VEN_1&DEV_2");
     arbol.archivo("C/c.inf", "VEN_1&DEV_2");
@@ -318,7 +319,7 @@ TEST_F(ComandoBuscar, TrasUnErrorDentroDeLaBusquedaTerminaComoSiempre)
 TEST(ComandoBuscarMensajeReal, ElMensajeApareceYSeCierra)
 {
     prueba::reiniciarEstado();
-    FrmBusqueda frm;
+    FrmBusqueda frm {{}, prueba::entregaSiempre};
     frm.show();
     struct Visto
     {

@@ -13,6 +13,7 @@
 #include "plataforma/controles_qt.h"
 #include "plataforma/entrada.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -20,8 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,7 +172,7 @@ TEST_F(Detener, MientrasSeLeeUnArchivoGrandeLoTerminaYNoAbreOtro)
 
     ASSERT_NE(abiertosAlDetener, 0u);
     // Workers read ahead of the window; after the stop each opens at most one more file.
-    EXPECT_LE(abiertos() - abiertosAlDetener, util::hilosDeBusqueda());
+    EXPECT_LE(abiertos() - abiertosAlDetener, frm.configuracion().hilos);
     EXPECT_EQ(util::numCoincidencias, 2);
     EXPECT_EQ(frm.txtArchivos->Text(), arbol.ruta("a/a1.inf") + "\r\n" + grande);
     EXPECT_EQ(frm.txtResultados->Text(),
@@ -201,10 +207,11 @@ TEST_F(Detener, ElMotorDetenidoAnunciaCadaSubcarpetaPendiente)
     };
     auto vista = ventana.vista();
 
-    util::buscarEnDirectorio(vista, "8086", "1234", "", arbol.ruta(), util::verdadero);
+    util::buscarEnDirectorio(
+        vista, "8086", "1234", "", arbol.ruta(), util::verdadero, ventana.configuracion);
 
     ASSERT_NE(abiertosAlDetener, 0u);
-    EXPECT_LE(abiertos() - abiertosAlDetener, util::hilosDeBusqueda());
+    EXPECT_LE(abiertos() - abiertosAlDetener, ventana.configuracion.hilos);
     EXPECT_EQ(ventana.bomba.llamadas, 54);
     EXPECT_EQ(util::numCoincidencias, 1);
     EXPECT_EQ(ventana.lblEstado.historial,
@@ -393,8 +400,58 @@ TEST_F(DetenerATiempo, DuranteUnaLineaLargaNingunaCarpetaPosteriorSeLista)
     EXPECT_LE(util::numCoincidencias, 1);
     EXPECT_EQ(frm.txtArchivos->Text(), util::numCoincidencias == 1 ? grande : std::string());
     // Workers read ahead of the window; after the stop each opens at most one more file.
-    EXPECT_LE(abiertos() - abiertosAlDetener, util::hilosDeBusqueda());
+    EXPECT_LE(abiertos() - abiertosAlDetener, frm.configuracion().hilos);
     EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(util::numCoincidencias));
+    EXPECT_TRUE(mensajes.mensajes.empty());
+}
+
+// Stop inside one folder of 200,000 empty setup files, whose last one holds the ID: the
+// files make no pump call, yet the click is handled on time, the handing out of files
+// stops there (each worker opens at most one more) and the folder's match is never
+// reached. (The window once handed over only in waits of 5 ms or more, which a fast folder
+// never had, and its workers went on opening files until the folder's end.) So with one
+// worker, a few, the default and the most.
+TEST_F(DetenerATiempo, EnUnaCarpetaDeMuchosArchivosVaciosSeDetieneAhi)
+{
+    constexpr int vacios = 200000;
+    const std::filesystem::path carpeta = arbol.ruta("ancha");
+    std::filesystem::create_directories(carpeta);
+    for (int i = 0; i < vacios; ++i) {
+        char nombre[24];
+        std::snprintf(nombre, sizeof nombre, "a%06d.inf", i);
+        const int fd = ::open((carpeta / nombre).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    arbol.archivo("ancha/z.inf", coincide + "\r\n");
+    for (const unsigned hilos : {1u, 4u, util::hilosPorDefecto(), util::maxHilos}) {
+        SCOPED_TRACE(hilos);
+        prueba::reiniciarEstado();
+        util::ConfiguracionBusqueda configuracion;
+        configuracion.hilos = hilos;
+        frm.configurar(configuracion);
+        const auto base = abiertos();
+        std::uint64_t abiertosAlDetener = 0;
+        prueba::Sondeo sondeo([&] {
+            if (abiertosAlDetener == 0 && util::enBusqueda != util::falso
+                && abiertos() - base >= 1000) {
+                abiertosAlDetener = abiertos();
+                QTest::mouseClick(frm.cmdDetener, Qt::LeftButton);
+            }
+            return util::enBusqueda != util::falso || abiertosAlDetener == 0;
+        });
+
+        buscar(arbol.ruta("ancha"), "8086", "1234");
+
+        ASSERT_NE(abiertosAlDetener, 0u);
+        EXPECT_LE(abiertos() - abiertosAlDetener, hilos);
+        EXPECT_EQ(util::numCoincidencias, 0);
+        EXPECT_EQ(frm.txtArchivos->Text(), "");
+        EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(0));
+        // The timer re-arms the Search button once the walk has ended.
+        while (!frm.cmdBuscar->isEnabled() || frm.controlBoton->isActive())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
     EXPECT_TRUE(mensajes.mensajes.empty());
 }
 

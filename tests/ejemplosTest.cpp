@@ -56,7 +56,8 @@ TEST(Ejemplos, LaCarpetaDeMuestraDaLoQueDiceElLeeme)
         prueba::PresentadorGrabador mensajes;
         auto vista = ventana.vista();
 
-        util::buscarEnDirectorio(vista, caso.ven, caso.dev, caso.subsys, ejemplos, util::verdadero);
+        util::buscarEnDirectorio(vista, caso.ven, caso.dev, caso.subsys, ejemplos, util::verdadero,
+            ventana.configuracion);
 
         EXPECT_EQ(ventana.txtResultados.Text(), caso.resultados);
         EXPECT_EQ(ventana.txtArchivos.Text(), caso.archivos);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The scan of one opened file: what it hands back (the first matching line as listed, the
+// The scan of one file: its opening, what it hands back (the first matching line as listed, the
 // line count), the pump calls it makes and where it gives a file up, checked against the
 // plain reference where a table of cases would only restate it.
 
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,15 @@ const std::string patron = "VEN_ABCD&DEV_12EF&SUBSYS_1A2B3C4D";
 class ReceptorContado final : public util::ReceptorEscaneo
 {
 public:
-    explicit ReceptorContado(long limite = -1)
+    explicit ReceptorContado(long limite = -1, bool abrir = true)
         : limite_(limite)
+        , abrir_(abrir)
     { }
+    bool abrir() override
+    {
+        ++aperturas;
+        return abrir_;
+    }
     void bombear(std::size_t veces) override { bombeos += veces; }
     bool abandonar() override
     {
@@ -37,9 +44,11 @@ public:
 
     std::uint64_t bombeos = 0;
     long preguntas = 0;
+    int aperturas = 0;
 
 private:
     long limite_;
+    bool abrir_;
 };
 
 struct Visto
@@ -52,10 +61,9 @@ struct Visto
 Visto escanear(
     const std::string &ruta, const std::string &buscado, bool buscar = true, long limite = -1)
 {
-    plataforma::ArchivoTexto archivo(ruta);
     const util::PatronBuscado p(buscado);
     ReceptorContado receptor(limite);
-    auto resultado = util::escanearArchivo(archivo, p, buscar, receptor);
+    auto resultado = util::escanearArchivo(util::ArchivoEnDisco(ruta), p, buscar, receptor);
     return {std::move(resultado), receptor.bombeos, receptor.preguntas};
 }
 
@@ -218,6 +226,52 @@ TEST(Escaneo, LineaLargaSeCortaEnCaracterEnteroSeaUtf8O1252)
         ASSERT_TRUE(visto.resultado.linea);
         EXPECT_EQ(*visto.resultado.linea, caso.listada);
         EXPECT_EQ(referencia::escanear(datos, id, true).linea, caso.listada);
+    }
+}
+
+// The scan opens the file itself, once the receptor allows it, and closes it before it
+// returns; what keeps it from opening comes back in the result like any other error.
+TEST(Escaneo, LaAperturaEsDelEscaneoYSuErrorVaEnElResultado)
+{
+    prueba::Arbol arbol;
+    const std::string hay = arbol.archivo("x.inf", patron + "\r\n");
+    arbol.fifo("f.inf");
+    struct Caso
+    {
+        const char *nombre;
+        std::string ruta;
+        bool permitida;
+        int error;
+        bool abandonado;
+        std::uint64_t abiertos;
+    };
+    const Caso casos[] = {
+        {"se lee", hay, true, 0, false, 1},
+        {"el receptor no deja abrirlo", hay, false, 0, true, 0},
+        {"no existe", arbol.ruta("no.inf"), true, plataforma::errArchivoNoEncontrado, false, 0},
+        {"no es un archivo", arbol.ruta("f.inf"), true, plataforma::errAccesoRuta, false, 0},
+    };
+    const util::PatronBuscado p(patron);
+    const auto descriptores = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++n;
+        return n;
+    };
+    const std::size_t descriptoresAntes = descriptores();
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const auto antes = plataforma::ArchivoTexto::contadores();
+        ReceptorContado receptor(-1, caso.permitida);
+        const auto r = util::escanearArchivo(util::ArchivoEnDisco(caso.ruta), p, true, receptor);
+        const auto despues = plataforma::ArchivoTexto::contadores();
+        EXPECT_EQ(receptor.aperturas, 1);
+        EXPECT_EQ(r.abandonado, caso.abandonado);
+        EXPECT_EQ(r.error ? r.error->numero() : 0, caso.error);
+        EXPECT_EQ(r.linea.has_value(), caso.error == 0 && !caso.abandonado);
+        EXPECT_EQ(despues.archivosAbiertos - antes.archivosAbiertos, caso.abiertos);
+        // Closed again before the scan returns.
+        EXPECT_EQ(descriptores(), descriptoresAntes);
     }
 }
 

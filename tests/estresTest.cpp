@@ -66,9 +66,9 @@ std::uint64_t abiertos()
 Visto buscar(const std::string &raiz, unsigned hilos, long k, std::uint64_t &trasParar,
     const std::function<void(std::uint64_t abiertosAlParar)> &alParar = {})
 {
-    setenv("QUELVAR_HILOS", std::to_string(hilos).c_str(), 1);
     prueba::reiniciarEstado();
     prueba::VentanaPrueba ventana;
+    ventana.configuracion.hilos = hilos;
     prueba::PresentadorGrabador mensajes;
     std::uint64_t abiertosAlParar = 0;
     ventana.bomba.alBombear = [&] {
@@ -80,9 +80,9 @@ Visto buscar(const std::string &raiz, unsigned hilos, long k, std::uint64_t &tra
         }
     };
     auto vista = ventana.vista();
-    util::buscarEnDirectorio(vista, "8086", "1234", "", raiz, util::verdadero);
+    util::buscarEnDirectorio(
+        vista, "8086", "1234", "", raiz, util::verdadero, ventana.configuracion);
     trasParar = abiertosAlParar == 0 ? 0 : abiertos() - abiertosAlParar;
-    unsetenv("QUELVAR_HILOS");
     return {ventana.txtResultados.Text(), ventana.txtArchivos.Text(), ventana.lblEstado.historial,
         prueba::resumen(mensajes.mensajes), util::numCoincidencias, ventana.bomba.llamadas};
 }

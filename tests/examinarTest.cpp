@@ -65,7 +65,7 @@ protected:
 
     prueba::Arbol arbol;
     prueba::PresentadorGrabador mensajes;
-    FrmBusqueda frm;
+    FrmBusqueda frm {{}, prueba::entregaSiempre};
     std::string seleccionInicial;
     QWidget *propietario = nullptr;
     bool modal = false;

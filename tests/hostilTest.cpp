@@ -6,7 +6,6 @@
 #include "soporte/arbol.h"
 #include "soporte/presentador.h"
 #include "soporte/proceso.h"
-#include "soporte/sinAdelanto.h"
 #include "soporte/sinPrivilegios.h"
 #include "soporte/sondeo.h"
 #include "soporte/ventanaPrueba.h"
@@ -141,7 +140,7 @@ protected:
 
     prueba::Arbol arbol;
     prueba::PresentadorGrabador mensajes;
-    FrmBusqueda frm;
+    FrmBusqueda frm {{}, prueba::entregaSiempre};
 };
 
 // Links to folders are never walked, so a loop ends and a folder elsewhere is not searched
@@ -213,7 +212,9 @@ TEST_F(Hostil, FifoSocketYDispositivoNombradosInfSePasanPorAlto)
 TEST_F(Hostil, LoQueCambiaEntreElListadoYSuUsoDaUnaCajaYSigue)
 {
     // The tree changes during the search: nothing may be read ahead of the walk.
-    const prueba::SinAdelanto sinAdelanto;
+    util::ConfiguracionBusqueda sinAdelanto;
+    sinAdelanto.adelanto = 0;
+    frm.configurar(sinAdelanto);
     struct Caso
     {
         const char *nombre;

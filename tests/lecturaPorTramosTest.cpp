@@ -302,7 +302,8 @@ protected:
         ventana.txtArchivos.setText({});
         ventana.bomba.llamadas = 0;
         auto vista = ventana.vista();
-        util::buscarEnDirectorio(vista, ven, "12EF", "1A2B3C4D", arbol.ruta(), util::verdadero);
+        util::buscarEnDirectorio(
+            vista, ven, "12EF", "1A2B3C4D", arbol.ruta(), util::verdadero, ventana.configuracion);
     }
 
     Arbol arbol;

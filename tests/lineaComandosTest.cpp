@@ -135,7 +135,8 @@ TEST_F(ArbolDeMuestra, LoMismoQueLaVentana)
 {
     prueba::VentanaPrueba ventana;
     auto vista = ventana.vista();
-    util::buscarEnDirectorio(vista, "0E01", "0100", "", r(""), util::verdadero);
+    util::buscarEnDirectorio(
+        vista, "0E01", "0100", "", r(""), util::verdadero, ventana.configuracion);
     const std::vector<std::string> archivos = partirLineas(ventana.txtArchivos.Text(), "\r\n");
     std::vector<std::string> resultados;
     for (const std::string &e : partirLineas(ventana.txtResultados.Text(), "\r\n"))

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "soporte/arbol.h"
 #include "soporte/presentador.h"
-#include "soporte/sinAdelanto.h"
 #include "soporte/sinPrivilegios.h"
 #include "soporte/ventanaPrueba.h"
 
@@ -40,7 +39,7 @@ protected:
         std::int16_t subdirs = util::verdadero)
     {
         auto vista = ventana.vista();
-        util::buscarEnDirectorio(vista, ven, dev, subsys, ruta, subdirs);
+        util::buscarEnDirectorio(vista, ven, dev, subsys, ruta, subdirs, ventana.configuracion);
     }
 
     // "Buscando en " and the path of each folder of the tree named, in order.
@@ -228,7 +227,8 @@ TEST_F(Motor, AccesoDenegadoSeCallaYLaBusquedaSigueComoSinPrivilegios)
         prueba::PresentadorGrabador enHijo;
         prueba::VentanaPrueba vista;
         auto frm = vista.vista();
-        util::buscarEnDirectorio(frm, "ABCD", "12EF", "", arbol.ruta(), util::verdadero);
+        util::buscarEnDirectorio(
+            frm, "ABCD", "12EF", "", arbol.ruta(), util::verdadero, vista.configuracion);
         Textos r {std::to_string(util::numCoincidencias), vista.txtResultados.Text(),
             vista.txtArchivos.Text(), std::to_string(util::enBusqueda)};
         for (const auto &m : prueba::resumen(enHijo.mensajes))
@@ -250,7 +250,7 @@ TEST_F(Motor, AccesoDenegadoSeCallaYLaBusquedaSigueComoSinPrivilegios)
 TEST_F(Motor, CarpetaQueDesapareceAntesDeEntrarDaUnAvisoYSigue)
 {
     // The tree changes during the search: nothing may be read ahead of the walk.
-    const prueba::SinAdelanto sinAdelanto;
+    ventana.configuracion.adelanto = 0;
     for (const char *nombre : {"A/a.inf", "B/b.inf", "B/sub/s.inf", "C/c.inf"})
         arbol.archivo(nombre, std::string(patron) + "\r\n");
     ventana.bomba.alBombear = [&] {
@@ -364,7 +364,8 @@ TEST_F(Motor, ElOyenteRecibeCadaCoincidenciaConLaRutaEnBytesYLaLineaComoSeMuestr
 
     auto vista = ventana.vista();
     vista.oyente = &oyente;
-    util::buscarEnDirectorio(vista, "ABCD", "12EF", "", arbol.ruta(), util::verdadero);
+    util::buscarEnDirectorio(
+        vista, "ABCD", "12EF", "", arbol.ruta(), util::verdadero, ventana.configuracion);
 
     EXPECT_EQ(oyente.recibidas,
         (Textos {arbol.ruta("b/l.inf") + "|" + larga.substr(0, 4096) + "\xE2\x80\xA6",
@@ -391,7 +392,7 @@ TEST_F(Motor, EnlacesNoRecorrenDosVecesNiEnBucleYUnFifoNoCuelga)
 TEST_F(Motor, ArchivoQueDesapareceDaUnAvisoYLaCarpetaSigue)
 {
     // The tree changes during the search: nothing may be read ahead of the walk.
-    const prueba::SinAdelanto sinAdelanto;
+    ventana.configuracion.adelanto = 0;
     arbol.archivo("1.inf", "nada\r\n");
     arbol.archivo("2.inf", std::string(patron) + " 2\r\n");
     arbol.archivo("3.inf", std::string(patron) + " 3\r\n");
@@ -410,11 +411,12 @@ TEST_F(Motor, ContadorAlMaximoEsDesbordamiento)
     arbol.archivo("a.inf", std::string(patron));
     arbol.archivo("b.inf", std::string(patron));
     util::numCoincidencias = std::numeric_limits<std::int32_t>::max();
-    auto vista = ventana.vista();
-    plataforma::Folder carpeta(arbol.ruta());
+    // One worker that reads nothing ahead: the files opened are those the walk reaches.
+    ventana.configuracion.hilos = 1;
+    ventana.configuracion.adelanto = 0;
     const auto antes = plataforma::ArchivoTexto::contadores().archivosAbiertos;
 
-    util::buscarEnArchivos(vista, carpeta, "inf", patron);
+    buscar(arbol.ruta());
 
     EXPECT_EQ(prueba::resumen(mensajes.mensajes),
         (Textos {"Error|16|Error al leer archivos\r\n\r\n6:Desbordamiento"}));
@@ -427,7 +429,7 @@ TEST_F(Motor, ContadorAlMaximoEsDesbordamiento)
     // A 16-bit limit is no limit here.
     mensajes.mensajes.clear();
     util::numCoincidencias = 32767;
-    util::buscarEnArchivos(vista, carpeta, "inf", patron);
+    buscar(arbol.ruta());
     EXPECT_EQ(util::numCoincidencias, 32768);
     EXPECT_TRUE(mensajes.mensajes.empty());
     EXPECT_EQ(ventana.txtArchivos.Text(), arbol.ruta("a.inf"));
@@ -485,7 +487,7 @@ TEST_F(Motor, CoincidenciaEnCualquierPuntoDelBufferDeLectura)
 TEST_F(Motor, ArchivoQueSeVuelveFifoTrasListarseNoCuelgaYLaCarpetaSigue)
 {
     // The tree changes during the search: nothing may be read ahead of the walk.
-    const prueba::SinAdelanto sinAdelanto;
+    ventana.configuracion.adelanto = 0;
     arbol.archivo("1.inf", "nada\r\n");
     arbol.archivo("2.inf", std::string(patron) + " 2\r\n");
     arbol.archivo("3.inf", std::string(patron) + " 3\r\n");

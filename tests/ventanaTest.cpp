@@ -68,7 +68,7 @@ protected:
     }
 
     prueba::PresentadorGrabador mensajes;
-    FrmBusqueda frm;
+    FrmBusqueda frm {{}, prueba::entregaSiempre};
 };
 
 TEST_F(Ventana, EsFijaConCierreYSinMinimizarNiMaximizar)
@@ -577,7 +577,7 @@ TEST(Arranque, IdiomaNombreVersionEIcono)
         EXPECT_TRUE(icono.availableSizes().contains(QSize(lado, lado)));
         EXPECT_EQ(icono.pixmap(lado, lado).size(), QSize(lado, lado));
     }
-    FrmBusqueda frm;
+    FrmBusqueda frm {{}, prueba::entregaSiempre};
     EXPECT_EQ(frm.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 }
 

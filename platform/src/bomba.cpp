@@ -11,10 +11,6 @@
 
 namespace plataforma {
 
-namespace {
-BombaEventos::Ajustes porDefecto;
-}
-
 // Raises the pump's flag once the interval has passed since it was armed; sleeps while it
 // is not armed. Its thread is asked to stop and joined when it goes.
 class BombaEventos::Tic
@@ -62,18 +58,8 @@ private:
     std::jthread hilo_;
 };
 
-void BombaEventos::fijarAjustesPorDefecto(const Ajustes &ajustes) noexcept
-{
-    porDefecto = ajustes;
-}
-
-BombaEventos::Ajustes BombaEventos::ajustesPorDefecto() noexcept
-{
-    return porDefecto;
-}
-
 BombaEventos::BombaEventos()
-    : BombaEventos(porDefecto)
+    : BombaEventos(Ajustes {})
 { }
 
 BombaEventos::BombaEventos(const Ajustes &ajustes)

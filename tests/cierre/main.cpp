@@ -2,10 +2,13 @@
 // The real window in a process of its own, closed through the toolkit, for the test of
 // what closing does to the program: `cierre reposo` closes the idle window; `cierre
 // busqueda <carpeta>` starts a search of <carpeta> and closes the window while the lines of
-// the first file of <carpeta>/b are being replayed. What happened is written to standard
-// output as fields, each name followed by its value, once the event loop has returned.
+// the first file of <carpeta>/b are being replayed; `cierre temporizador <carpeta> <ms>`
+// closes it from a timer <ms> milliseconds into the search (and never again). What happened is
+// written to standard output as fields, each name followed by its value, once the event loop has
+// returned.
 
 #include "soporte/proceso.h"
+#include "soporte/ventanaPrueba.h"
 
 #include "arranque.h"
 #include "frmBusqueda.h"
@@ -43,17 +46,18 @@ int main(int argc, char *argv[])
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication aplicacion(argc, argv);
     prepararAplicacion(aplicacion);
-    // Every pump hands over, so the close lands at the engine's very next pump.
-    plataforma::BombaEventos::fijarAjustesPorDefecto({std::chrono::nanoseconds(0)});
     const std::string modo = argc > 1 ? argv[1] : "";
-    if (modo != "reposo" && !(modo == "busqueda" && argc > 2)) {
-        std::cerr << "uso: cierre reposo | cierre busqueda <carpeta>\n";
+    if (modo != "reposo" && !(modo == "busqueda" && argc > 2)
+        && !(modo == "temporizador" && argc > 3)) {
+        std::cerr << "uso: cierre reposo | cierre busqueda <carpeta>"
+                     " | cierre temporizador <carpeta> <ms>\n";
         return 2;
     }
 
     Contador contador;
     plataforma::SustitucionPresentador sustitucion(contador);
-    FrmBusqueda frm;
+    // Every pump hands over, so the close lands at the engine's very next pump.
+    FrmBusqueda frm(util::configuracionDelEntorno(), prueba::entregaSiempre);
     mostrarVentana(frm);
 
     bool cerrada = false;
@@ -67,6 +71,20 @@ int main(int argc, char *argv[])
             frm.close();
             cerrada = true;
             visibleTrasCierre = frm.isVisible();
+        });
+    } else if (modo == "temporizador") {
+        frm.txtDir->setText(argv[2]);
+        frm.txtVen->setText("8086");
+        frm.txtDev->setText("1234");
+        QTimer::singleShot(0, frm.cmdBuscar, [&] {
+            // Closed from a timer while the search runs, as a window manager's close comes.
+            QTimer::singleShot(std::atoi(argv[3]), &frm, [&] {
+                abiertosAlCerrar = plataforma::ArchivoTexto::contadores().archivosAbiertos;
+                frm.close();
+                cerrada = true;
+                visibleTrasCierre = frm.isVisible();
+            });
+            frm.cmdBuscar->click();
         });
     } else {
         frm.txtDir->setText(argv[2]);
@@ -120,7 +138,7 @@ int main(int argc, char *argv[])
     par("abiertosAlCerrar", std::to_string(abiertosAlCerrar));
     par("bytesLeidos", std::to_string(contadores.bytesLeidos));
     par("mensajes", std::to_string(contador.mensajes));
-    par("hilos", std::to_string(util::hilosDeBusqueda()));
+    par("hilos", std::to_string(frm.configuracion().hilos));
     par("resultados", frm.txtArchivos->Text());
     for (const auto &anuncio : anunciosTrasCierre)
         par("anuncio", anuncio);

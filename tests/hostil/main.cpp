@@ -8,6 +8,7 @@
 
 #include "soporte/presentador.h"
 #include "soporte/proceso.h"
+#include "soporte/ventanaPrueba.h"
 
 #include "arranque.h"
 #include "frmBusqueda.h"
@@ -47,14 +48,13 @@ int main(int argc, char *argv[])
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication aplicacion(argc, argv);
     prepararAplicacion(aplicacion);
-    plataforma::BombaEventos::fijarAjustesPorDefecto({std::chrono::nanoseconds(0)});
     if (argc != 4) {
         std::cerr << "uso: hostil <carpeta> <ven> <dev>\n";
         return 2;
     }
 
     prueba::PresentadorGrabador mensajes;
-    FrmBusqueda frm;
+    FrmBusqueda frm(util::configuracionDelEntorno(), prueba::entregaSiempre);
     frm.show();
     frm.txtDir->setText(argv[1]);
     frm.txtVen->setText(argv[2]);

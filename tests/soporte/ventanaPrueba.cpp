@@ -12,7 +12,7 @@ void EtiquetaMemoria::setCaption(const std::string &texto)
 }
 
 BombaPrueba::BombaPrueba()
-    : plataforma::BombaEventos({std::chrono::nanoseconds(0)})
+    : plataforma::BombaEventos(entregaSiempre)
 { }
 
 void BombaPrueba::entregar()

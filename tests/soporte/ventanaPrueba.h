@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "util/hilos.h"
 #include "util/ventana.h"
 
 #include "plataforma/bomba.h"
 #include "plataforma/controles.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace prueba {
+
+// A pump's settings for tests: every call hands over, so a queued click lands at the
+// engine's very next pump.
+inline const plataforma::BombaEventos::Ajustes entregaSiempre {std::chrono::nanoseconds(0)};
 
 // A label that remembers every caption it was given, in order.
 class EtiquetaMemoria final : public plataforma::Etiqueta
@@ -62,6 +68,8 @@ struct VentanaPrueba
     CajaMemoria txtResultados;
     CajaMemoria txtArchivos;
     BombaPrueba bomba;
+    // How its searches run: the engine's defaults unless a test says otherwise.
+    util::ConfiguracionBusqueda configuracion;
 
     util::VentanaBusqueda vista() { return {lblEstado, txtResultados, txtArchivos, bomba}; }
 };

@@ -15,19 +15,8 @@ std::string rotuloFinal(long cuenta)
     return "Busqueda finalizada.\r\n" + std::to_string(cuenta) + " coincidencias encontradas";
 }
 
-AjustesDeBomba::AjustesDeBomba(const plataforma::BombaEventos::Ajustes &ajustes)
-    : antes_(plataforma::BombaEventos::ajustesPorDefecto())
-{
-    plataforma::BombaEventos::fijarAjustesPorDefecto(ajustes);
-}
-
-AjustesDeBomba::~AjustesDeBomba()
-{
-    plataforma::BombaEventos::fijarAjustesPorDefecto(antes_);
-}
-
 VentanaReal::VentanaReal(const plataforma::BombaEventos::Ajustes &ajustes)
-    : ajustes_(ajustes)
+    : frm({}, ajustes)
 {
     reiniciarEstado();
 }

@@ -3,6 +3,7 @@
 
 #include "soporte/arbol.h"
 #include "soporte/presentador.h"
+#include "soporte/ventanaPrueba.h"
 
 #include "frmBusqueda.h"
 
@@ -18,26 +19,13 @@ namespace prueba {
 // line break, the count and " coincidencias encontradas".
 std::string rotuloFinal(long cuenta);
 
-// Puts the pumps made while it lives on `ajustes`, and the earlier ones back when it goes.
-class AjustesDeBomba
-{
-public:
-    explicit AjustesDeBomba(const plataforma::BombaEventos::Ajustes &ajustes);
-    ~AjustesDeBomba();
-    AjustesDeBomba(const AjustesDeBomba &) = delete;
-    AjustesDeBomba &operator=(const AjustesDeBomba &) = delete;
-
-private:
-    plataforma::BombaEventos::Ajustes antes_;
-};
-
 // The real window over a temporary tree, its message boxes recorded, the search state as
 // at start-up. Its pump takes the settings given (the test's own: every call hands over).
 class VentanaReal : public ::testing::Test
 {
 protected:
     VentanaReal()
-        : VentanaReal(plataforma::BombaEventos::ajustesPorDefecto())
+        : VentanaReal(entregaSiempre)
     { }
     explicit VentanaReal(const plataforma::BombaEventos::Ajustes &ajustes);
     ~VentanaReal() override;
@@ -52,10 +40,6 @@ protected:
     Arbol arbol;
     PresentadorGrabador mensajes;
 
-private:
-    AjustesDeBomba ajustes_;
-
-protected:
     FrmBusqueda frm;
 };
 

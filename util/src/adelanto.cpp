@@ -15,32 +15,6 @@ namespace {
 
 using Reloj = std::chrono::steady_clock;
 
-// A file being replayed when a stop comes is still read for this long; past it, closed.
-constexpr auto cotaParada = std::chrono::milliseconds(200);
-// Past the bound and this much more, the window stops waiting for it: the worker is then
-// blocked in the kernel, in a read that may never return.
-constexpr auto graciaParada = std::chrono::milliseconds(100);
-// Longest time the window's thread goes without handing over while it waits.
-constexpr auto entreEntregas = std::chrono::milliseconds(5);
-// Turns of the window's spin, yielding the processor, before it naps waiting for a worker.
-// Short: on a busy machine the window's spin takes the processor from the very worker it
-// waits for.
-constexpr int vueltasEspera = 16;
-// The window's nap, between two looks at what it waits for (and at a file's pump calls
-// while a worker still reads it). It naps rather than being woken: a wake-up costs the
-// worker a system call and the window's processor an interrupt, once for each item it
-// waits for, which measured slower than the window looking again on its own.
-constexpr auto siesta = std::chrono::microseconds(50);
-// Past this much of one wait (a read from a slow disk, a share that does not answer), the
-// nap grows, so that a long wait does not keep a processor busy waking up 20,000 times a
-// second; it stays well below the hand-over interval.
-constexpr auto esperaCorta = std::chrono::milliseconds(2);
-constexpr auto siestaLarga = std::chrono::milliseconds(1);
-
-void dormirEspera(Reloj::time_point desde)
-{
-    std::this_thread::sleep_for(Reloj::now() - desde < esperaCorta ? siesta : siestaLarga);
-}
 // How long the end of a search waits for a worker that stays asleep in the kernel before
 // leaving it to end on its own.
 constexpr auto esperaUnion = std::chrono::milliseconds(150);
@@ -209,8 +183,8 @@ struct Adelanto::Estado
     std::size_t limite = 0;
 
     bool cancelado = false;
-    std::atomic<bool> parada {false};
-    std::atomic<Reloj::rep> instanteParada {0};
+    Parada parada;
+    Senal senal;
     // Raised while the window's thread hands over to the toolkit (see cerrarPaso).
     std::atomic<bool> pasoCerrado {false};
 
@@ -274,7 +248,7 @@ struct Adelanto::Estado
         while (!pendientes.empty()) {
             const Entrada e = *pendientes.begin();
             CarpetaAdelantada &c = *e.carpeta;
-            if (parada.load(std::memory_order_relaxed)
+            if (parada.pedida()
                 && !(carpetaEsperada == &c && !e.hija
                     && c.estado == CarpetaAdelantada::Estado::listada
                     && setupEsperado == c.siguienteSetup))
@@ -295,8 +269,7 @@ struct Adelanto::Estado
             t = Trabajo {c.yo.lock(), {}};
             pendientes.erase(pendientes.begin());
             // After a stop only the file the window waits for is handed out.
-            const std::size_t cuantos
-                = parada.load(std::memory_order_relaxed) ? 1 : archivosPorTurno;
+            const std::size_t cuantos = parada.pedida() ? 1 : archivosPorTurno;
             while (c.siguienteSetup < c.setup.size() && t.archivos.size() < cuantos) {
                 const std::size_t k = c.siguienteSetup;
                 Lugar lugar = lugarDeArchivo(c, k);
@@ -318,14 +291,6 @@ struct Adelanto::Estado
             return true;
         }
         return false;
-    }
-
-    // Whether a stop was asked for longer ago than the bound and its grace.
-    bool pasadaLaCota() const
-    {
-        const Reloj::time_point desde(
-            Reloj::duration(instanteParada.load(std::memory_order_acquire)));
-        return Reloj::now() - desde >= cotaParada + graciaParada;
     }
 
     // Says how many new items there are to hand out (at most).
@@ -380,18 +345,19 @@ struct Adelanto::Estado
 
 namespace {
 
-// What a worker's scan reports: its pump calls, counted for the window to replay, and
-// whether to give the file up (a stop: at once for a file read ahead, after the bound for
-// the one the window is replaying; the end of the search: at once).
+// What a worker's scan reports and asks: whether it may open the file (once the window is
+// out of its hand-over; after a stop, only the file the window replays), its pump calls,
+// counted for the window to replay, and whether to give the file up (after a stop: at once
+// for a file read ahead, past the grace for the one the window replays).
 class ReceptorAdelantado final : public ReceptorEscaneo
 {
 public:
-    ReceptorAdelantado(ArchivoAdelantado &archivo, const std::atomic<bool> &parada,
-        const std::atomic<Reloj::rep> &instante)
+    ReceptorAdelantado(ArchivoAdelantado &archivo, const Adelanto::Estado &estado)
         : archivo_(archivo)
-        , parada_(parada)
-        , instante_(instante)
+        , estado_(estado)
     { }
+
+    bool abrir() override;
 
     void bombear(std::size_t veces) override
     {
@@ -400,19 +366,23 @@ public:
 
     bool abandonar() override
     {
-        if (!parada_.load(std::memory_order_acquire))
+        const Parada &parada = estado_.parada;
+        if (!parada.pedida())
             return false;
-        if (!archivo_.enCurso.load(std::memory_order_acquire))
-            return true;
-        const Reloj::time_point desde(Reloj::duration(instante_.load(std::memory_order_acquire)));
-        return Reloj::now() - desde >= cotaParada;
+        return !archivo_.enCurso.load(std::memory_order_acquire)
+            || parada.graciaAgotada(Reloj::now());
     }
 
 private:
     ArchivoAdelantado &archivo_;
-    const std::atomic<bool> &parada_;
-    const std::atomic<Reloj::rep> &instante_;
+    const Adelanto::Estado &estado_;
 };
+
+bool ReceptorAdelantado::abrir()
+{
+    estado_.esperarPaso();
+    return !estado_.parada.pedida() || archivo_.enCurso.load();
+}
 
 } // namespace
 
@@ -482,24 +452,14 @@ void Adelanto::lanzar(unsigned i)
                     l.lock();
                     e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
                     l.unlock();
+                    e.senal.avisar();
                 }
                 for (auto &[puntero, ruta] : t.archivos) {
                     ArchivoAdelantado &a = *puntero;
-                    e.esperarPaso();
-                    // After a stop no file is opened but the one the window replays.
-                    if (e.parada.load() && !a.enCurso.load()) {
-                        a.escaneo.abandonado = true;
-                        a.hecho.store(true);
-                        continue;
-                    }
-                    try {
-                        plataforma::ArchivoTexto archivo(ruta);
-                        ReceptorAdelantado receptor(a, e.parada, e.instanteParada);
-                        a.escaneo = escanearArchivo(archivo, e.patron, true, receptor);
-                    } catch (const std::exception &error) {
-                        a.errorApertura = plataforma::errorDesdeExcepcion(error);
-                    }
+                    ReceptorAdelantado receptor(a, e);
+                    a.escaneo = escanearArchivo(ArchivoEnDisco(ruta), e.patron, true, receptor);
                     a.hecho.store(true);
+                    e.senal.avisar();
                 }
                 l.lock();
                 // Dropped under the lock: the window may be dropping its own share.
@@ -552,8 +512,7 @@ Adelanto::~Adelanto()
     Estado &e = *estado_;
     std::unique_lock l(e.m);
     e.cancelado = true;
-    if (!e.parada.exchange(true))
-        e.instanteParada.store(Reloj::now().time_since_epoch().count());
+    e.parada.pedir();
     // A hand-over cut short must not leave the workers at the gate.
     e.pasoCerrado.store(false);
     e.trabajo.notify_all();
@@ -598,15 +557,24 @@ void Adelanto::abrirPaso() noexcept
     estado_->pasoCerrado.store(false, std::memory_order_release);
 }
 
+const Parada &Adelanto::parada() const noexcept
+{
+    return estado_->parada;
+}
+
+Senal &Adelanto::senal() noexcept
+{
+    return estado_->senal;
+}
+
 void Adelanto::parar()
 {
     Estado &e = *estado_;
-    if (e.parada.load(std::memory_order_relaxed))
+    if (e.parada.pedida())
         return;
     // Seen by the workers at once, before the lock: a worker with files in hand opens no
     // more of them.
-    e.instanteParada.store(Reloj::now().time_since_epoch().count(), std::memory_order_release);
-    e.parada.store(true);
+    e.parada.pedir();
     std::lock_guard l(e.m);
     e.trabajo.notify_all();
 }
@@ -617,6 +585,12 @@ void Adelanto::vaciarConsumidos()
         return;
     Estado &e = *estado_;
     std::lock_guard l(e.m);
+    e.despertarTrabajadores(devolverConsumidos());
+}
+
+std::size_t Adelanto::devolverConsumidos()
+{
+    Estado &e = *estado_;
     for (auto &c : consumidos_) {
         e.adelantados.erase(c.lugar);
         if (c.carpeta)
@@ -628,125 +602,56 @@ void Adelanto::vaciarConsumidos()
             padre->hijas[c].reset();
         }
     }
-    e.despertarTrabajadores(consumidos_.size() + dejadas_.size());
+    const std::size_t devueltos = consumidos_.size() + dejadas_.size();
     consumidos_.clear();
     dejadas_.clear();
+    return devueltos;
 }
 
-bool Adelanto::esperarListado(CarpetaAdelantada &carpeta, const Espera &espera)
+bool Adelanto::esperarListado(CarpetaAdelantada &carpeta)
 {
-    // A short spin first, without the lock, as for a file: the usual wait is for a
-    // listing a worker has in hand, which takes it microseconds.
-    for (int vuelta = 0; vuelta < vueltasEspera; ++vuelta) {
-        if (carpeta.listadaVista.load(std::memory_order_acquire))
-            return true;
-        std::this_thread::yield();
-    }
     vaciarConsumidos();
     Estado &e = *estado_;
-    std::unique_lock l(e.m);
-    // Workers that found no room ahead before may take it now.
-    if (carpeta.estado == CarpetaAdelantada::Estado::sinListar)
-        e.despertarTrabajadores();
-    const auto desde = Reloj::now();
-    auto ultima = desde;
-    while (carpeta.estado != CarpetaAdelantada::Estado::listada) {
-        if (e.parada.load(std::memory_order_relaxed)) {
-            // Not begun: it never will be. Begun and stuck past the bound: blocked in the
-            // kernel (a share that does not answer), and not waited for.
-            if (carpeta.estado == CarpetaAdelantada::Estado::sinListar || e.pasadaLaCota())
-                return false;
-        }
-        l.unlock();
-        dormirEspera(desde);
-        l.lock();
-        if (carpeta.estado == CarpetaAdelantada::Estado::listada)
-            break;
-        if (Reloj::now() - ultima >= entreEntregas) {
-            l.unlock();
-            espera.entregar();
-            if (espera.parada())
-                parar();
-            l.lock();
-            ultima = Reloj::now();
-        }
-    }
+    std::lock_guard l(e.m);
+    if (carpeta.estado != CarpetaAdelantada::Estado::sinListar)
+        return true;
+    if (e.parada.pedida())
+        return false;
+    e.despertarTrabajadores();
     return true;
 }
 
-ArchivoAdelantado *Adelanto::esperarEscaneo(CarpetaAdelantada &carpeta, std::size_t k,
-    const Espera &espera, const std::function<std::uint64_t(std::uint64_t)> &bombear)
+ArchivoAdelantado *Adelanto::archivo(CarpetaAdelantada &carpeta, std::size_t k)
 {
-    Estado &e = *estado_;
     ArchivoAdelantado *a = carpeta.tomados[k].load(std::memory_order_acquire);
-    std::uint64_t hechos = 0;
-    const auto replicar = [&] {
-        for (;;) {
-            const std::uint64_t hay = a->bombeos.load(std::memory_order_relaxed);
-            if (hechos >= hay)
-                return;
-            hechos += bombear(hay - hechos);
-            if (espera.parada())
-                parar();
-        }
-    };
     if (a)
         a->enCurso.store(true);
-    // The usual case: a worker has finished it already.
-    if (!a || !a->hecho.load()) {
-        // Not yet handed out: workers may be waiting for room, or after a stop for this
-        // very file. Handed out, a worker has it in hand and nothing else is needed.
-        const bool sinTomar = !a;
-        if (sinTomar) {
-            vaciarConsumidos();
-            std::lock_guard l(e.m);
-            e.carpetaEsperada = &carpeta;
-            e.setupEsperado = k;
-            e.despertarTrabajadores();
-        }
-        const auto desde = Reloj::now();
-        auto ultima = desde;
-        for (int vuelta = 0;; ++vuelta) {
-            if (!a) {
-                a = carpeta.tomados[k].load(std::memory_order_acquire);
-                if (a)
-                    a->enCurso.store(true);
-            }
-            if (a) {
-                replicar();
-                if (a->hecho.load())
-                    break;
-            }
-            if (e.parada.load(std::memory_order_relaxed) && e.pasadaLaCota()) {
-                a = nullptr;
-                break;
-            }
-            if (Reloj::now() - ultima >= entreEntregas) {
-                espera.entregar();
-                if (espera.parada())
-                    parar();
-                ultima = Reloj::now();
-            }
-            // A short spin first: a worker usually finishes within microseconds.
-            if (vuelta < vueltasEspera)
-                std::this_thread::yield();
-            else
-                dormirEspera(desde);
-        }
-        if (sinTomar) {
-            std::lock_guard l(e.m);
-            e.carpetaEsperada = nullptr;
-        }
-    }
-    if (!a)
-        return nullptr;
-    // Everything the worker wrote is seen: `hecho` was raised after it.
-    replicar();
-    // Handed back in batches, the earlier ones first: this one is still read by the caller.
+    return a;
+}
+
+void Adelanto::esperarArchivo(CarpetaAdelantada &carpeta, std::size_t k)
+{
+    vaciarConsumidos();
+    Estado &e = *estado_;
+    std::lock_guard l(e.m);
+    e.carpetaEsperada = &carpeta;
+    e.setupEsperado = k;
+    e.despertarTrabajadores();
+}
+
+void Adelanto::terminarEspera()
+{
+    Estado &e = *estado_;
+    std::lock_guard l(e.m);
+    e.carpetaEsperada = nullptr;
+}
+
+void Adelanto::consumido(CarpetaAdelantada &carpeta, std::size_t k)
+{
+    // Handed back in batches, the earlier ones first.
     if (consumidos_.size() + dejadas_.size() >= 16)
         vaciarConsumidos();
     consumidos_.push_back({lugarDeArchivo(carpeta, k), &carpeta, k});
-    return a;
 }
 
 void Adelanto::consumido(CarpetaAdelantada &carpeta)
@@ -764,9 +669,11 @@ void Adelanto::dejar(CarpetaAdelantada &padre, std::size_t c)
 
 void Adelanto::sinMasArchivos(CarpetaAdelantada &carpeta)
 {
-    vaciarConsumidos();
     Estado &e = *estado_;
+    // Under one turn of the lock: a worker woken by the places handed back must not take
+    // a file of this folder in between.
     std::lock_guard l(e.m);
+    devolverConsumidos();
     e.pendientes.erase(Entrada {&carpeta, false});
     carpeta.siguienteSetup = carpeta.setup.size();
     Lugar archivos = carpeta.lugar;

@@ -3,8 +3,12 @@
 
 // Workers that list folders and scan setup files ahead of the walk, and what the window's
 // thread needs to take their results in the walk's own order. Nothing here touches a
-// global of the search or a widget: the window's thread hands in what it needs (the pump
-// to run while it waits, whether a stop was asked for) and does all the showing itself.
+// global of the search or a widget, and nothing here waits for the window or calls it:
+// the window's thread looks at what is ready, waits on the workers' signal, and does all
+// the showing itself.
+
+#include "parada.h"
+#include "senal.h"
 
 #include "util/escaneo.h"
 
@@ -41,7 +45,6 @@ struct ArchivoAdelantado
     std::atomic<bool> enCurso {false};
     // Raised by the worker once it has written the rest, which the window then reads.
     std::atomic<bool> hecho {false};
-    std::optional<plataforma::ErrorEjecucion> errorApertura;
     ResultadoEscaneo escaneo;
 };
 
@@ -84,15 +87,6 @@ struct CarpetaAdelantada : Listado
     std::unique_ptr<std::atomic<CarpetaAdelantada *>[]> hijasVistas;
 };
 
-// What the window's thread does while it waits for a worker.
-struct Espera
-{
-    // Hands over to the toolkit (not one of the search's pump calls).
-    std::function<void()> entregar;
-    // Whether the user has asked the search to stop; the workers are told at once.
-    std::function<bool()> parada;
-};
-
 class Adelanto
 {
 public:
@@ -114,19 +108,29 @@ public:
     // It lives until dejar(padre, c).
     CarpetaAdelantada &hija(CarpetaAdelantada &padre, std::size_t c);
 
-    // Waits until `carpeta` is listed, handing over to the toolkit meanwhile. False when a
-    // stop came first and its listing had not begun: it will not be.
-    bool esperarListado(CarpetaAdelantada &carpeta, const Espera &espera);
+    // Whether `carpeta` is listed; once it is, its listing may be read.
+    static bool listada(const CarpetaAdelantada &carpeta) noexcept
+    {
+        return carpeta.listadaVista.load(std::memory_order_acquire);
+    }
 
-    // The scan of the k-th setup file of `carpeta`, waited for while `bombear` replays its
-    // pump calls as the worker makes them (`bombear(n)` makes at most n and says how many
-    // it made). None when a stop came and the file could not be finished within the
-    // stop's bound (a read that does not return). Valid until the next call on this object.
-    ArchivoAdelantado *esperarEscaneo(CarpetaAdelantada &carpeta, std::size_t k,
-        const Espera &espera, const std::function<std::uint64_t(std::uint64_t)> &bombear);
+    // The window is about to wait for the listing of `carpeta`: workers that found no room
+    // ahead may take it now. False when a stop has come and its listing has not begun: it
+    // never will be.
+    bool esperarListado(CarpetaAdelantada &carpeta);
 
-    // The window is done with the listing of `carpeta` (a file's scan is done with once
-    // esperarEscaneo has returned it).
+    // The k-th setup file of `carpeta`, which the window replays now: the one a stop lets
+    // finish. Null while no worker has taken it; the window then asks for it with
+    // esperarArchivo(). Its pump calls (`bombeos`) may be replayed as they come; the rest
+    // is read once `hecho`.
+    ArchivoAdelantado *archivo(CarpetaAdelantada &carpeta, std::size_t k);
+    // The window waits for the k-th setup file of `carpeta`, not taken yet: after a stop,
+    // the only one still handed out. Until terminarEspera().
+    void esperarArchivo(CarpetaAdelantada &carpeta, std::size_t k);
+    void terminarEspera();
+
+    // The window is done with the k-th setup file of `carpeta`, or with its listing.
+    void consumido(CarpetaAdelantada &carpeta, std::size_t k);
     void consumido(CarpetaAdelantada &carpeta);
 
     // The window has walked the c-th subfolder of `padre`, or left it: nothing more of it
@@ -136,8 +140,13 @@ public:
     // The scan of `carpeta` has ended before its last file: no more of its files are wanted.
     void sinMasArchivos(CarpetaAdelantada &carpeta);
 
-    // Tells the workers that a stop was asked for (once; later calls do nothing).
+    // The stop, read by the workers; recorded with parar().
+    const Parada &parada() const noexcept;
+    // Records the stop (once; later calls do nothing) and tells the workers at once.
     void parar();
+
+    // Raised by the workers whenever a listing or a file is ready.
+    Senal &senal() noexcept;
 
     // While the window's thread hands over to the toolkit, where the Stop handler may run,
     // the workers open no new file: one opened after the handler ran could only be one
@@ -156,6 +165,8 @@ public:
 private:
     // Hands the places replayed since the last time to the workers' count of items ahead.
     void vaciarConsumidos();
+    // The same, with the lock held; says how many were handed back.
+    std::size_t devolverConsumidos();
     // Starts worker `i`. Throws std::system_error when no thread can be started.
     void lanzar(unsigned i);
 

@@ -183,12 +183,18 @@ PatronBuscado::PatronBuscado(std::string_view patron)
     , utf16_(imagenUtf16(patron))
 { }
 
-ResultadoEscaneo escanearArchivo(plataforma::ArchivoTexto &archivo, const PatronBuscado &patron,
+ResultadoEscaneo escanearArchivo(const FuenteEscaneo &fuente, const PatronBuscado &patron,
     bool buscar, ReceptorEscaneo &receptor)
 {
     ResultadoEscaneo resultado;
+    if (!receptor.abrir()) {
+        resultado.abandonado = true;
+        return resultado;
+    }
+    // Opening and reading throw what the reader throws: one error, the result's.
     try {
-        Escaneo(archivo, patron, buscar, receptor).correr(resultado);
+        const auto archivo = fuente.abrir();
+        Escaneo(*archivo, patron, buscar, receptor).correr(resultado);
     } catch (const plataforma::ErrorEjecucion &e) {
         resultado.error = e;
     } catch (const std::exception &e) {

@@ -28,23 +28,11 @@ std::optional<unsigned> hilosPedidos(const char *texto) noexcept
     return static_cast<unsigned>(std::min<unsigned long>(valor, maxHilos));
 }
 
-namespace {
-std::optional<std::size_t> adelanto;
-}
-
-void fijarAdelanto(std::optional<std::size_t> items) noexcept
+ConfiguracionBusqueda configuracionDelEntorno() noexcept
 {
-    adelanto = items;
-}
-
-std::optional<std::size_t> adelantoFijado() noexcept
-{
-    return adelanto;
-}
-
-unsigned hilosDeBusqueda() noexcept
-{
-    return hilosPedidos(std::getenv("QUELVAR_HILOS")).value_or(hilosPorDefecto());
+    ConfiguracionBusqueda c;
+    c.hilos = hilosPedidos(std::getenv("QUELVAR_HILOS")).value_or(hilosPorDefecto());
+    return c;
 }
 
 } // namespace util

@@ -34,11 +34,7 @@ public:
         std::chrono::nanoseconds intervalo = std::chrono::milliseconds(4);
     };
 
-    // The settings that pumps made from now on take. Tests hand over on every call, so a
-    // queued click lands at the very next pump.
-    static void fijarAjustesPorDefecto(const Ajustes &ajustes) noexcept;
-    static Ajustes ajustesPorDefecto() noexcept;
-
+    // Handing over every 4 ms, the program's own pace.
     BombaEventos();
     explicit BombaEventos(const Ajustes &ajustes);
     virtual ~BombaEventos();

@@ -23,19 +23,29 @@ public:
     virtual void setBackColor(Color color) = 0;
 };
 
-// What the program reads and writes of a text box. Text is bytes, UTF-8 by convention.
-class CajaTexto
+// What a search writes into a box of its results: it empties it, appends to it, and asks
+// whether it holds anything yet. Text is bytes, UTF-8 by convention.
+class CajaSalida
 {
 public:
-    virtual ~CajaTexto() = default;
+    virtual ~CajaSalida() = default;
 
+    // Whether it holds no text.
+    virtual bool vacia() const = 0;
+    virtual void setText(const std::string &texto) = 0;
+    // Appends `texto` to what it holds, at a cost in proportion to `texto` alone.
+    virtual void agregar(std::string_view texto) = 0;
+};
+
+// What the program reads and writes of a text box.
+class CajaTexto : public CajaSalida
+{
+public:
     // The whole text: what was last written or, in a box the user types into, what the
     // user typed.
     virtual const std::string &Text() const = 0;
-    virtual void setText(const std::string &texto) = 0;
 
-    // Same as setText(Text() + texto), at a cost in proportion to `texto` alone.
-    virtual void agregar(std::string_view texto) = 0;
+    bool vacia() const override { return Text().empty(); }
 };
 
 } // namespace plataforma

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "util/escaneo.h"
+#include "util/hilos.h"
 #include "util/ventana.h"
 
 #include "plataforma/controles.h"
@@ -20,30 +21,24 @@ namespace util {
 // before entering it. Raises enBusqueda while it runs; returns at once when
 // detenerBusqueda is raised at entry. Every error is dealt with inside (a message box, or
 // nothing for refused access; frmBusqueda.oyenteErrores told instead when there is one);
-// nothing reaches the caller.
+// nothing reaches the caller. `configuracion` says how many
+// workers read ahead of the walk, and how far.
 void buscarEnDirectorio(VentanaBusqueda &frmBusqueda, const std::string &ven,
     const std::string &dev, const std::string &subsys, const std::string &ruta,
-    std::int16_t incluirSubdirs);
+    std::int16_t incluirSubdirs, const ConfiguracionBusqueda &configuracion);
 
 // Writes `texto` into the label unless its caption already equals it but for case.
 void actualizarEstado(plataforma::Etiqueta &etiqueta, const std::string &texto);
 
-// Scans the own files of `carpeta` whose extension equals `extension` but for case, line
-// by line, and records the folder's first match: numCoincidencias grows by 1, the file's
-// name, ": " and the line go to txtResultados and its path to txtArchivos. Stores in
-// `carpeta` the folder its own lookup found, and gives back the subfolders that the same
-// reading of it found (none when it could not be read). An error on one file is shown (but
-// refused access), or handed to frmBusqueda.oyenteErrores, and the scan goes on with the
-// next file; an error listing the folder, or
-// in recording a match, ends the scan. Nothing reaches the caller.
-std::optional<plataforma::Carpetas> buscarEnArchivos(VentanaBusqueda &frmBusqueda,
-    plataforma::Folder &carpeta, const std::string &extension, const std::string &patron);
-
 // Appends an entry to the results box: the first one is the whole text; every later one
 // adds CR LF, the entry and CR LF.
-void agregarResultado(plataforma::CajaTexto &caja, const std::string &texto);
+void agregarResultado(plataforma::CajaSalida &caja, const std::string &texto);
 
 // Appends an entry to the box of file paths: entries joined by CR LF, none after the last.
-void agregarArchivo(plataforma::CajaTexto &caja, const std::string &valor);
+void agregarArchivo(plataforma::CajaSalida &caja, const std::string &valor);
+
+// Every search starts here, in the window and on the command line: no match counted, no
+// stop asked for, and both boxes empty.
+void reiniciarBusqueda(plataforma::CajaSalida &txtResultados, plataforma::CajaSalida &txtArchivos);
 
 } // namespace util

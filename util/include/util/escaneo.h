@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The scan of one opened setup file: read to its end, every line compared with the
-// pattern, the pump run for its lines, and what the folder's scan needs handed back. It
-// touches no global and no widget, so that it can run on any thread.
+// The scan of one setup file: opened, read to its end, every line compared with the
+// pattern, the pump run for its lines, and what the folder's scan needs handed back in one
+// result, errors included. It touches no global and no widget, so that it can run on any
+// thread.
 
 #include "util/coincidencia.h"
 #include "util/textoMostrado.h"
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,10 @@ class ReceptorEscaneo
 {
 public:
     virtual ~ReceptorEscaneo() = default;
+
+    // Asked once, before the file is opened: false when it must not be (it is then not
+    // opened and counts as given up). It may wait until opening is allowed.
+    virtual bool abrir() { return true; }
 
     // `veces` pump calls in a row, where a scan on the window's thread makes them: one
     // before each line is read, and one more for each whole read buffer's worth
@@ -56,6 +62,33 @@ private:
     std::optional<Patron> utf16_;
 };
 
+// Where a scan takes a file's bytes from: a file on disk, or anything else that reads as
+// one.
+class FuenteEscaneo
+{
+public:
+    virtual ~FuenteEscaneo() = default;
+    // Opens it for reading from its start. Throws plataforma::ErrorEjecucion as
+    // plataforma::ArchivoTexto's opening does.
+    virtual std::unique_ptr<plataforma::ArchivoTexto> abrir() const = 0;
+};
+
+// A file on disk, by its path.
+class ArchivoEnDisco final : public FuenteEscaneo
+{
+public:
+    explicit ArchivoEnDisco(std::string ruta)
+        : ruta_(std::move(ruta))
+    { }
+    std::unique_ptr<plataforma::ArchivoTexto> abrir() const override
+    {
+        return std::make_unique<plataforma::ArchivoTexto>(ruta_);
+    }
+
+private:
+    std::string ruta_;
+};
+
 // What the scan of one file hands back.
 struct ResultadoEscaneo
 {
@@ -64,17 +97,18 @@ struct ResultadoEscaneo
     std::optional<std::string> linea;
     // Lines read.
     std::uint64_t lineas = 0;
-    // The error that ended the reading, if one did (the match, if any, came before it).
+    // The error that kept it from opening, or that ended the reading (the match, if any,
+    // came before it).
     std::optional<plataforma::ErrorEjecucion> error;
-    // True when abandonar() ended the reading.
+    // True when the receptor kept it from opening, or abandonar() ended the reading.
     bool abandonado = false;
 };
 
-// Reads `archivo` from where it stands to its end, or until `receptor` says to give it up,
-// comparing every line with `patron` when `buscar` is true (false: the folder's match is
-// already recorded, so the file is only read and pumped). Never throws: an error of the
-// reading comes back in the result.
-ResultadoEscaneo escanearArchivo(plataforma::ArchivoTexto &archivo, const PatronBuscado &patron,
+// Opens `fuente` once `receptor` allows it and reads it to its end, or until `receptor`
+// says to give it up, comparing every line with `patron` when `buscar` is true (false: the
+// folder's match is already recorded, so the file is only read and pumped). The file is
+// closed before it returns. Never throws: every error comes back in the result.
+ResultadoEscaneo escanearArchivo(const FuenteEscaneo &fuente, const PatronBuscado &patron,
     bool buscar, ReceptorEscaneo &receptor);
 
 } // namespace util

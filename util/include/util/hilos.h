@@ -20,14 +20,21 @@ unsigned hilosPorDefecto() noexcept;
 // anything that is not such a number.
 std::optional<unsigned> hilosPedidos(const char *texto) noexcept;
 
-// How far ahead of the window the workers of the searches started from now on may go, in
-// items (a folder's listing, a setup file's scan) taken before the one the window waits
-// for; none: the engine's own bound. With 0 every item is read only once the walk reaches
-// it, as tests that change the tree during a search need.
-void fijarAdelanto(std::optional<std::size_t> items) noexcept;
-std::optional<std::size_t> adelantoFijado() noexcept;
+// How a search runs, handed in by whoever starts it: the program reads it from its
+// environment once (configuracionDelEntorno), tests build their own.
+struct ConfiguracionBusqueda
+{
+    // Workers that read ahead of the walk.
+    unsigned hilos = hilosPorDefecto();
+    // How far ahead of the window they may go, in items (a folder's listing, a setup file's
+    // scan) taken before the one the window waits for; none: the engine's own bound. With 0
+    // every item is read only once the walk reaches it, as tests that change the tree
+    // during a search need.
+    std::optional<std::size_t> adelanto;
+};
 
-// The workers of the next search: QUELVAR_HILOS when it asks for a number, else the default.
-unsigned hilosDeBusqueda() noexcept;
+// The configuration QUELVAR_HILOS asks for: its workers when it asks for a number, else the
+// default; the engine's own look-ahead.
+ConfiguracionBusqueda configuracionDelEntorno() noexcept;
 
 } // namespace util

@@ -39,8 +39,8 @@ public:
 struct VentanaBusqueda
 {
     plataforma::Etiqueta &lblEstado;
-    plataforma::CajaTexto &txtResultados;
-    plataforma::CajaTexto &txtArchivos;
+    plataforma::CajaSalida &txtResultados;
+    plataforma::CajaSalida &txtArchivos;
     plataforma::BombaEventos &bomba;
     // Optional; nobody is told when it is null.
     OyenteCoincidencias *oyente = nullptr;
