@@ -57,7 +57,9 @@ comprobarEndurecido() {
     grep -q 'GNU_RELRO' <<<"$segmentos" || faltan+=(RELRO)
     grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).* NOW' <<<"$dinamica" || faltan+=(BIND_NOW)
     grep -q ' __stack_chk_fail' <<<"$simbolos" || faltan+=(stack-protector)
-    grep -v ' __stack_chk_fail' <<<"$simbolos" | grep -qE ' __[a-z0-9_]+_chk(@|$)' ||
+    # A fortified call other than the stack protector's. No pipe into grep -q here: with
+    # pipefail, the writer killed by SIGPIPE when grep -q stops early fails the test.
+    grep -qE ' __[a-z0-9_]+_chk(@|$)' <<<"$(grep -v ' __stack_chk_fail' <<<"$simbolos")" ||
         faltan+=(_FORTIFY_SOURCE)
     grep -q ' \.comment ' <<<"$secciones" && faltan+=("sin quitar .comment")
     grep -q ' \.note\.gnu\.build-id ' <<<"$secciones" || faltan+=(build-id)

@@ -29,7 +29,7 @@ linea() {
         *.1 | *.1.in) echo ".\\\" $etiqueta" ;;
         *)
             # Scripts without an extension, known by their first line.
-            if head -n1 "$f" | grep -q '^#!.*\(bash\|sh\)'; then
+            if [[ $(head -n1 "$f" | tr -d '\0') =~ ^#!.*(bash|sh) ]]; then
                 echo "# $etiqueta"
             fi
             ;;
@@ -52,7 +52,7 @@ for f in "${archivos[@]}"; do
     comentario=$(linea "$f")
     [[ -n "$comentario" ]] || continue
     vistos=$((vistos + 1))
-    head -n 5 "$f" | grep -q "$etiqueta" && continue
+    [[ $(head -n 5 "$f") == *"$etiqueta"* ]] && continue
     if ((comprobar)); then
         echo "sin línea SPDX: $f"
         faltan=1
