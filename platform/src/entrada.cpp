@@ -43,18 +43,8 @@ bool esBajo(std::uint32_t u) noexcept
 } // namespace
 
 ArchivoTexto::ArchivoTexto(const std::string &ruta)
-    : fd_(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    : fd_(abrirArchivoRegular(ruta))
 {
-    if (fd_.fd() < 0)
-        throw errorDesdeErrno(errno, false, ruta);
-    struct stat st
-    {
-    };
-    if (fstat(fd_.fd(), &st) != 0)
-        throw errorDesdeErrno(errno, false, ruta);
-    // Listed as a regular file, but something else by the time it was opened.
-    if (!S_ISREG(st.st_mode))
-        throw errorNumero(errAccesoRuta, ruta);
     ruta_ = ruta;
     archivosAbiertosGlobal.fetch_add(1, std::memory_order_relaxed);
     buffer_ = std::make_unique_for_overwrite<char[]>(tamBufferLectura);

@@ -12,20 +12,9 @@
 namespace plataforma {
 
 LectorBytes::LectorBytes(const std::string &ruta)
-    : fd_(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    : fd_(abrirArchivoRegular(ruta))
     , ruta_(ruta)
-{
-    if (fd_.fd() < 0)
-        throw errorDesdeErrno(errno, false, ruta);
-    struct stat st
-    {
-    };
-    if (fstat(fd_.fd(), &st) != 0)
-        throw errorDesdeErrno(errno, false, ruta);
-    // Listed as a regular file, but something else by the time it was opened.
-    if (!S_ISREG(st.st_mode))
-        throw errorNumero(errAccesoRuta, ruta);
-}
+{ }
 
 std::size_t LectorBytes::leer(char *destino, std::size_t maximo)
 {

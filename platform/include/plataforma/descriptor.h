@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <string>
 #include <utility>
 
 namespace plataforma {
@@ -44,5 +45,10 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Opens the regular file `ruta` for reading, without blocking and without becoming its
+// controlling terminal. Throws ErrorEjecucion, with `ruta`, when it cannot be opened or is
+// no longer a regular file once open (a FIFO or device put in its place after the listing).
+Descriptor abrirArchivoRegular(const std::string &ruta);
 
 } // namespace plataforma
