@@ -22,7 +22,6 @@
 
 namespace {
 
-
 void escribir(std::FILE *flujo, std::string_view texto)
 {
     std::fwrite(texto.data(), 1, texto.size(), flujo);
@@ -170,7 +169,9 @@ std::optional<std::string> version(const util::Candidato &c)
                                : std::nullopt;
 }
 
-std::string objetoJson(const util::Candidato &c)
+} // namespace
+
+std::string candidatoJson(const util::Candidato &c)
 {
     std::string s = "{\"archivo\":" + archivoJson(c.ruta);
     s += ",\"linea\":" + std::to_string(c.linea);
@@ -196,7 +197,7 @@ std::string objetoJson(const util::Candidato &c)
     return s;
 }
 
-std::string catalogo(const util::Candidato &c)
+std::string textoCatalogo(const util::Candidato &c)
 {
     return c.catalogo ? "catálogo presente (no verificado)" : "sin CatalogFile";
 }
@@ -205,6 +206,8 @@ std::string textoDriverVer(const util::Candidato &c)
 {
     return fecha(c).value_or("sin fecha") + ", " + version(c).value_or("sin versión");
 }
+
+namespace {
 
 std::string bloque(const util::Candidato &c)
 {
@@ -241,14 +244,15 @@ std::string bloque(const util::Candidato &c)
     s += campo("proveedor:", c.proveedor);
     s += campo("clase:", c.clase);
     s += campo("DriverVer:", textoDriverVer(c));
-    s += campo("firma:", "?? " + catalogo(c));
+    s += campo("firma:", "?? " + textoCatalogo(c));
     s += "  ";
     s += c.ruta; // its own bytes, as the search lists it
     s += ":" + std::to_string(c.linea) + "\n";
     return s;
 }
 
-// The chosen candidate of a device, or nullptr.
+} // namespace
+
 const util::Candidato *elegido(const std::vector<util::Candidato> &candidatos)
 {
     for (const auto &c : candidatos)
@@ -256,6 +260,8 @@ const util::Candidato *elegido(const std::vector<util::Candidato> &candidatos)
             return &c;
     return nullptr;
 }
+
+namespace {
 
 void error(const std::string &texto)
 {
@@ -386,7 +392,7 @@ int ejecutarExplicar(const std::vector<std::string> &argumentos)
             std::string s;
             if (orden.json) {
                 s = "{\"id\":" + cadenaJson(plataforma::comoLoMuestraUnControl(peticion.ids[d]))
-                    + ",\"mejor\":" + (mejor ? objetoJson(*mejor) : "null") + "}\n";
+                    + ",\"mejor\":" + (mejor ? candidatoJson(*mejor) : "null") + "}\n";
             } else {
                 s = peticion.ids[d] + "\t";
                 if (mejor)
@@ -403,7 +409,7 @@ int ejecutarExplicar(const std::vector<std::string> &argumentos)
         for (std::size_t i = 0; i < candidatos.size(); ++i) {
             const util::Candidato &c = candidatos[i];
             alguno = alguno || c.esModelo();
-            escribir(stdout, orden.json ? objetoJson(c) + "\n" : (i ? "\n" : "") + bloque(c));
+            escribir(stdout, orden.json ? candidatoJson(c) + "\n" : (i ? "\n" : "") + bloque(c));
         }
     }
     if (!salidaEscrita()) {

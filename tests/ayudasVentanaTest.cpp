@@ -252,7 +252,7 @@ TEST_F(AyudasVentana, DispositivosDesdeElMenuYConF4EnLasTresCajas)
                          .contains(QKeySequence(Qt::Key_F4)))
             << i;
 
-    frm.setOrigenesDispositivos({arbol.ruta("no"), arbol.ruta("no"), arbol.ruta("no")});
+    frm.setOrigenesDispositivos({arbol.ruta("no"), arbol.ruta("no"), arbol.ruta("no"), nullptr});
     GanchoDialogoDispositivos gancho([](DlgDispositivos &) {});
     int esperadas = 0;
     for (auto *caja : {frm.txtVen, frm.txtDev, frm.txtsubsys}) {
@@ -395,7 +395,7 @@ TEST_F(AyudasVentana, ListaDeDispositivosFiltraOrdenaYLlenaLasCajas)
 
 TEST_F(AyudasVentana, SinDispositivosLoDice)
 {
-    frm.setOrigenesDispositivos({arbol.ruta("no"), arbol.ruta("no"), arbol.ruta("no")});
+    frm.setOrigenesDispositivos({arbol.ruta("no"), arbol.ruta("no"), arbol.ruta("no"), nullptr});
     GanchoDialogoDispositivos gancho([&](DlgDispositivos &d) {
         EXPECT_EQ(d.filasVisibles(), Textos {});
         EXPECT_TRUE(d.sinDispositivos()->isVisible());

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/dispositivos.h"
 
+#include "sysfs.h"
+#include "usb.h"
+
 #include "plataforma/error.h"
 
 #include <algorithm>
@@ -27,103 +30,17 @@ namespace plataforma {
 
 namespace {
 
-// A file descriptor that closes itself.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) noexcept
-        : fd_(fd)
-    { }
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int fd() const noexcept { return fd_; }
-    int soltar() noexcept { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-// A sysfs attribute is one short line; a codec file some kilobytes; pci.ids about 1.5 MB.
-constexpr std::size_t limiteAtributo = 4096;
+using sysfs::Descriptor;
+// A codec file is some kilobytes; pci.ids about 1.5 MB.
 constexpr std::size_t limiteCodec = 4 * 1024 * 1024;
 constexpr std::size_t limiteListaNombres = 64 * 1024 * 1024;
 
-// Reads all of `ruta` into `contenido`; 0, or the errno of the failure (EFBIG past
-// `limite`). Files of /sys and /proc tell no size, so it reads to the end.
-int leerArchivo(const std::string &ruta, std::size_t limite, std::string &contenido)
-{
-    contenido.clear();
-    Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (archivo.fd() < 0)
-        return errno;
-    char trozo[4096];
-    for (;;) {
-        const ssize_t leidos = ::read(archivo.fd(), trozo, sizeof trozo);
-        if (leidos < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (leidos == 0)
-            return 0;
-        if (contenido.size() + static_cast<std::size_t>(leidos) > limite)
-            return EFBIG;
-        contenido.append(trozo, static_cast<std::size_t>(leidos));
-    }
-}
-
-std::string descripcionErrno(int codigo)
-{
-    if (codigo == EFBIG)
-        return "El archivo es demasiado grande";
-    if (codigo == EISDIR)
-        return "Es una carpeta";
-    return errorDesdeErrno(codigo, false).descripcion();
-}
-
-std::string noSePudoLeer(const std::string &ruta, int codigo)
-{
-    return "No se pudo leer " + ruta + ": " + descripcionErrno(codigo);
-}
-
-// The names in a folder, sorted; `codigo` gets the errno when it cannot be listed.
-std::vector<std::string> nombresEn(const std::string &carpeta, int &codigo)
-{
-    std::vector<std::string> nombres;
-    codigo = 0;
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(carpeta.c_str()), &::closedir);
-    if (!dir) {
-        codigo = errno;
-        return nombres;
-    }
-    errno = 0;
-    while (const dirent *entrada = ::readdir(dir.get())) {
-        const std::string_view nombre(entrada->d_name);
-        if (!nombre.empty() && nombre.front() != '.')
-            nombres.emplace_back(nombre);
-        errno = 0;
-    }
-    codigo = errno;
-    std::sort(nombres.begin(), nombres.end());
-    return nombres;
-}
-
-int valorHex(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using sysfs::descripcionErrno;
+using sysfs::leerArchivo;
+using sysfs::limiteAtributo;
+using sysfs::nombresEn;
+using sysfs::noSePudoLeer;
+using sysfs::valorHex;
 
 // "0x" and 1 to `maxDigitos` hex digits, then nothing but the optional line feed, as sysfs
 // writes its numbers.
@@ -344,6 +261,7 @@ LecturaDispositivos leerDispositivos(const OrigenesDispositivos &origenes)
     LecturaDispositivos lectura;
     leerPci(origenes.raizSys, lectura);
     leerAsound(origenes.raizAsound, lectura);
+    leerUsb(origenes.raizSys, lectura);
     return lectura;
 }
 

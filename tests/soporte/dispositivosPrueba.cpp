@@ -93,7 +93,7 @@ plataforma::OrigenesDispositivos equipoDePrueba(Arbol &arbol)
         "Subsystem Id: 0x00000000\n");
     arbol.archivo("asound/version", "Advanced Linux Sound Architecture Driver Version k6.1.0.\n");
     arbol.archivo("pci.ids", listaNombresDePrueba);
-    return {arbol.ruta("sys"), arbol.ruta("asound"), arbol.ruta("pci.ids")};
+    return {arbol.ruta("sys"), arbol.ruta("asound"), arbol.ruta("pci.ids"), nullptr};
 }
 
 const char *const lineasEquipoDePrueba
