@@ -34,6 +34,49 @@ void dispositivoPci(Arbol &arbol, const std::string &direccion, const char *vend
     arbol.enlace("sys/bus/pci/devices/" + direccion, "../../../devices/pci0000:00/" + direccion);
 }
 
+void dispositivoUsb(Arbol &arbol, const std::string &entrada, const char *vendor,
+    const char *product, const char *bcdDevice, const char *clase, const char *subclase,
+    const char *protocolo)
+{
+    const std::string carpeta = "sys/devices/pci0000:00/0000:00:14.0/usb1/" + entrada;
+    arbol.carpeta(carpeta);
+    const std::pair<const char *, const char *> atributos[]
+        = {{"idVendor", vendor}, {"idProduct", product}, {"bcdDevice", bcdDevice},
+            {"bDeviceClass", clase}, {"bDeviceSubClass", subclase}, {"bDeviceProtocol", protocolo}};
+    for (const auto &[nombre, valor] : atributos)
+        if (valor)
+            arbol.archivo(carpeta + "/" + nombre, std::string(valor) + "\n");
+    arbol.enlace("sys/bus/usb/devices/" + entrada,
+        "../../../devices/pci0000:00/0000:00:14.0/usb1/" + entrada);
+}
+
+void interfazUsb(Arbol &arbol, const std::string &entrada, const char *numero, const char *clase,
+    const char *subclase, const char *protocolo)
+{
+    const std::string carpeta = "sys/devices/pci0000:00/0000:00:14.0/usb1/"
+        + entrada.substr(0, entrada.find(':')) + "/" + entrada;
+    arbol.carpeta(carpeta);
+    const std::pair<const char *, const char *> atributos[]
+        = {{"bInterfaceNumber", numero}, {"bInterfaceClass", clase},
+            {"bInterfaceSubClass", subclase}, {"bInterfaceProtocol", protocolo}};
+    for (const auto &[nombre, valor] : atributos)
+        arbol.archivo(carpeta + "/" + nombre, std::string(valor) + "\n");
+    arbol.enlace("sys/bus/usb/devices/" + entrada,
+        "../../../devices/pci0000:00/0000:00:14.0/usb1/" + entrada.substr(0, entrada.find(':'))
+            + "/" + entrada);
+}
+
+plataforma::NombresUsb::Nombres NombresUsbPrueba::nombres(
+    std::uint16_t vendor, std::uint16_t product) const
+{
+    Nombres n;
+    if (const auto f = tabla_.find({vendor, 0}); f != tabla_.end())
+        n.fabricante = f->second;
+    if (const auto p = tabla_.find({vendor, product}); product != 0 && p != tabla_.end())
+        n.producto = p->second;
+    return n;
+}
+
 plataforma::OrigenesDispositivos equipoDePrueba(Arbol &arbol)
 {
     dispositivoPci(

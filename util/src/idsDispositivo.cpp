@@ -181,9 +181,13 @@ IdsDispositivo idsUsb(const PartesUsb &p)
         {'p', mayusculasSi(p.protocolo)},
     }};
     const Cuando forma = p.interfaz ? Cuando::interfaz : Cuando::sinInterfaz;
-    if (p.compuesto)
-        return expandir(tablaUsb, {forma, Cuando::compuesto}, valores);
-    return expandir(tablaUsb, {forma}, valores);
+    auto ids = p.compuesto ? expandir(tablaUsb, {forma, Cuando::compuesto}, valores)
+                           : expandir(tablaUsb, {forma}, valores);
+    // The table keeps Windows' spelling; the lists are upper case, as every bus's are.
+    for (auto *lista : {&ids.hardware, &ids.compatibles})
+        for (std::string &id : *lista)
+            id = mayusculas(id);
+    return ids;
 }
 
 IdsDispositivo idsDesdeId(std::string_view id)

@@ -52,7 +52,8 @@ IdsDispositivo idsPci(const PartesPci &partes);
 IdsDispositivo idsHdAudio(const PartesHdAudio &partes);
 
 // The USB lists: USB\VID_v&PID_p&REV_r and USB\VID_v&PID_p (with &MI_nn after each for an
-// interface), then the class IDs as compatible IDs, most specific first.
+// interface), then the class IDs (USB\CLASS_cc&SUBCLASS_ss&PROT_pp …) as compatible IDs, most
+// specific first; all upper case.
 IdsDispositivo idsUsb(const PartesUsb &partes);
 
 // A whole hardware ID expanded to its bus's lists when it has one of the forms the tables
