@@ -207,9 +207,9 @@ std::string textoDriverVer(const util::Candidato &c)
     return fecha(c).value_or("sin fecha") + ", " + version(c).value_or("sin versión");
 }
 
-namespace {
+namespace { } // namespace
 
-std::string bloque(const util::Candidato &c)
+std::string bloqueCandidato(const util::Candidato &c)
 {
     const auto campo = [](const char *nombre, const std::optional<std::string> &valor) {
         // Padded by characters, not bytes: the names have accents.
@@ -251,7 +251,7 @@ std::string bloque(const util::Candidato &c)
     return s;
 }
 
-} // namespace
+namespace { } // namespace
 
 const util::Candidato *elegido(const std::vector<util::Candidato> &candidatos)
 {
@@ -409,7 +409,8 @@ int ejecutarExplicar(const std::vector<std::string> &argumentos)
         for (std::size_t i = 0; i < candidatos.size(); ++i) {
             const util::Candidato &c = candidatos[i];
             alguno = alguno || c.esModelo();
-            escribir(stdout, orden.json ? candidatoJson(c) + "\n" : (i ? "\n" : "") + bloque(c));
+            escribir(stdout,
+                orden.json ? candidatoJson(c) + "\n" : (i ? "\n" : "") + bloqueCandidato(c));
         }
     }
     if (!salidaEscrita()) {

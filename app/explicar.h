@@ -54,3 +54,7 @@ std::string textoCatalogo(const util::Candidato &c);
 
 // The chosen candidate among a device's, or nullptr.
 const util::Candidato *elegido(const std::vector<util::Candidato> &candidatos);
+
+// A candidate as --explicar lists it without --json: the rank line (marked "Windows
+// elegiría este" when chosen), one line per field, and its path and line number.
+std::string bloqueCandidato(const util::Candidato &c);

@@ -2,6 +2,7 @@
 #include "frmBusqueda.h"
 
 #include "cajasVentana.h"
+#include "equipo.h"
 
 #include "plataforma/controles_qt.h"
 
@@ -45,6 +46,7 @@ FrmBusqueda::FrmBusqueda(QWidget *padre)
     : QWidget(padre,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , origenesDispositivos_(origenesDelEntorno())
 {
     setWindowTitle(QStringLiteral("Busqueda de drivers"));
     setFont(QFont(QStringLiteral("Arial"), 9));

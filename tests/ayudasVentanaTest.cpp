@@ -305,7 +305,9 @@ TEST_F(AyudasVentana, ListaDeDispositivosFiltraOrdenaYLlenaLasCajas)
         for (int c = 0; c < cabecera->count(); ++c)
             titulos.push_back(
                 d.vista()->model()->headerData(c, Qt::Horizontal).toString().toStdString());
-        EXPECT_EQ(titulos, (Textos {"ID de hardware", "Clase", "Fabricante", "Dispositivo"}));
+        EXPECT_EQ(titulos,
+            (Textos {"ID de hardware", "Clase", "Fabricante", "Dispositivo", "Paquete", "Versión",
+                "Fecha", "Estado"}));
         EXPECT_EQ(d.filtro()->placeholderText(), QStringLiteral("Filtrar"));
         EXPECT_FALSE(d.sinDispositivos()->isVisible());
         EXPECT_TRUE(d.mensajes()->isVisible());

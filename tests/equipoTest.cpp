@@ -343,63 +343,12 @@ TEST(Equipo, EstadoDeCadaDispositivoYCsv)
     EXPECT_EQ(util::textoCierreEquipo(9, 6), "9 dispositivos, 6 con candidato, 3 sin candidato");
 }
 
-const std::string manufacturer = "[Manufacturer]\n%F%=M,NTamd64\n";
-
-std::string inf(const std::string &driverVer, const std::string &fabricante,
-    const std::string &modelos, const std::string &resto = {})
-{
-    return "[Version]\nClass=Net\nProvider=Prueba\nDriverVer=" + driverVer + "\nCatalogFile=x.cat\n"
-        + fabricante + modelos + "[Inst]\nCopyFiles=x\n" + "[Strings]\nF=\"Fabricante\"\n" + resto;
-}
-
 // A computer of PCI, HD Audio and USB devices, and a collection with a line for most of
 // them: one status of each kind.
 class EquipoContraColeccion : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        using prueba::dispositivoPci;
-        dispositivoPci(
-            arbol, "0000:00:19.0", "0x8086", "0x1502", "0x1043", "0x0001", "0x020000", "0x04");
-        dispositivoPci(
-            arbol, "0000:02:00.0", "0x10ec", "0x8168", "0x1458", "0xe000", "0x020000", nullptr);
-        dispositivoPci(
-            arbol, "0000:00:04.0", "0x1af4", "0x1041", "0x1af4", "0x1100", "0x020000", "0x01");
-        dispositivoPci(
-            arbol, "0000:00:00.0", "0x8086", "0x1237", "0x0000", "0x0000", "0x060000", "0x02");
-        arbol.archivo("proc/asound/card0/codec#0",
-            "Codec: Realtek ALC892\nAddress: 0\nAFG Function Id: 0x1 (unsol 1)\n"
-            "Vendor Id: 0x10ec0892\nSubsystem Id: 0x1458a002\nRevision Id: 0x100302\n");
-        prueba::dispositivoUsb(arbol, "1-1", "046d", "c52b", "1201", "00", "00", "00");
-        prueba::interfazUsb(arbol, "1-1:1.0", "00", "03", "01", "02");
-        prueba::dispositivoUsb(arbol, "1-2", "8087", "0a2b", "0001", "ef", "02", "01");
-        prueba::interfazUsb(arbol, "1-2:1.0", "00", "e0", "01", "01");
-        prueba::interfazUsb(arbol, "1-2:1.1", "01", "e0", "01", "01");
-
-        arbol.archivo("col/red/e1.inf",
-            inf("03/04/2021,12.19.1.37", manufacturer,
-                "[M.NTamd64]\nI217 = Inst, PCI\\VEN_8086&DEV_1502&SUBSYS_00011043\n",
-                "; PCI\\VEN_8086&DEV_1237 solo en un comentario\n"));
-        arbol.archivo("col/red/viejo.inf",
-            inf("01/02/2019,12.15.0.0", manufacturer,
-                "[M.NTamd64]\nGenérico = Inst, PCI\\VEN_8086&DEV_1502\n"));
-        arbol.archivo("col/rtl/rtl.inf",
-            inf("05/06/2020,10.40.0.0", manufacturer,
-                "[M.NTamd64]\nRed = Inst, PCI\\VEN_10EC&CC_0200\n"));
-        arbol.archivo("col/virtio/netkvm.inf",
-            inf("07/08/2018,100.0.0.1", "[Manufacturer]\n%F%=M\n",
-                "[M]\nVirtio = Inst, PCI\\VEN_1AF4&DEV_1041\n"));
-        arbol.archivo("col/audio/hda.inf",
-            inf("09/10/2022,6.0.9.1", manufacturer,
-                "[M.NTamd64]\nALC892 = Inst, "
-                "HDAUDIO\\FUNC_01&VEN_10EC&DEV_0892&SUBSYS_1458A002\n"));
-        arbol.archivo("col/usb/usb.inf",
-            inf("11/12/2023,22.10.0.3", manufacturer,
-                "[M.NTamd64]\nReceptor = Inst, USB\\VID_046D&PID_C52B\n"
-                "Bluetooth = Inst, USB\\VID_8087&PID_0A2B&MI_00\n"
-                "Radio = Inst, USB\\Class_E0&SubClass_01&Prot_01\n"));
-    }
+    void SetUp() override { prueba::equipoConColeccion(arbol); }
 
     std::string r(const std::string &relativa) const { return arbol.ruta(relativa); }
 

@@ -48,6 +48,13 @@ private:
 // sound cards' codec files (audio, HDMI, a modem, one malformed), under `arbol`.
 plataforma::OrigenesDispositivos equipoDePrueba(Arbol &arbol);
 
+// A computer of PCI, HD Audio and USB devices (sys/ and proc/ under `arbol`) and a
+// collection under col/ with a line for most of them: a device through one of its hardware
+// IDs, one through compatible IDs only, one whose lines are for another architecture, one
+// only mentioned, a composite USB device and its interfaces. The names come from the
+// system's lists.
+plataforma::OrigenesDispositivos equipoConColeccion(Arbol &arbol);
+
 // What the command line lists for equipoDePrueba, in order.
 extern const char *const lineasEquipoDePrueba;
 
