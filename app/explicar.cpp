@@ -247,7 +247,9 @@ std::string bloqueCandidato(const util::Candidato &c)
     s += campo("firma:", "?? " + textoCatalogo(c));
     s += "  ";
     s += c.ruta; // its own bytes, as the search lists it
-    s += ":" + std::to_string(c.linea) + "\n";
+    s += ':';
+    s += std::to_string(c.linea);
+    s += '\n';
     return s;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "formatoSalida.h"
 
-#include "util/textoMostrado.h"
+#include "util/utf8.h"
 
 #include <cstdint>
 

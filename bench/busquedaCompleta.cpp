@@ -86,25 +86,6 @@ struct Esperado
     int carpetasUtf16 = 0; // of the folders recorded, those whose file is UTF-16
 };
 
-std::vector<std::string> componentes(const std::string &ruta)
-{
-    std::vector<std::string> r;
-    std::stringstream s(ruta);
-    for (std::string parte; std::getline(s, parte, '/');)
-        r.push_back(parte);
-    return r;
-}
-
-// Depth first, each level in listing order: a folder comes before everything below it.
-bool antesEnRecorrido(const std::string &a, const std::string &b)
-{
-    const auto x = componentes(a), y = componentes(b);
-    return std::lexicographical_compare(
-        x.begin(), x.end(), y.begin(), y.end(), [](const std::string &p, const std::string &q) {
-            return plataforma::antesEnListado(p, q);
-        });
-}
-
 bool esUtf16(const std::string &ruta)
 {
     std::ifstream f(ruta, std::ios::binary);
@@ -124,18 +105,7 @@ Esperado esperadoDe(const std::string &destino)
     e.archivosInf = m.archivosInf;
     e.bytesInf = m.bytesInf;
 
-    // Per folder, the planted file that comes first in the folder's listing is recorded.
-    std::map<std::string, bench::Siembra> porCarpeta;
-    for (auto &s : bench::siembras(m)) {
-        auto [it, nueva] = porCarpeta.try_emplace(s.carpeta, s);
-        if (!nueva && plataforma::antesEnListado(s.archivo, it->second.archivo))
-            it->second = s;
-    }
-    std::vector<bench::Siembra> orden;
-    for (auto &[carpeta, s] : porCarpeta)
-        orden.push_back(s);
-    std::sort(orden.begin(), orden.end(),
-        [](const auto &a, const auto &b) { return antesEnRecorrido(a.carpeta, b.carpeta); });
+    const std::vector<bench::Siembra> orden = bench::enOrdenDeRecorrido(m);
     for (const auto &s : orden) {
         const std::string entrada = s.archivo + ": " + s.linea;
         const std::string ruta = e.raiz + "/" + s.carpeta + "/" + s.archivo;

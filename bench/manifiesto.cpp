@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "manifiesto.h"
 
+#include "plataforma/fso.h"
+
+#include <algorithm>
+#include <map>
+
 #include <fstream>
 #include <stdexcept>
 
@@ -75,6 +80,41 @@ std::vector<Siembra> siembras(const Manifiesto &m)
             throw std::runtime_error("coincidencia mal formada en el manifiesto: " + c);
         r.push_back({c.substr(0, a), c.substr(a + 1, b - a - 1), c.substr(b + 1)});
     }
+    return r;
+}
+
+namespace {
+
+std::vector<std::string> componentes(const std::string &ruta)
+{
+    std::vector<std::string> r;
+    std::size_t desde = 0;
+    for (std::size_t barra; (barra = ruta.find('/', desde)) != std::string::npos; desde = barra + 1)
+        r.push_back(ruta.substr(desde, barra - desde));
+    r.push_back(ruta.substr(desde));
+    return r;
+}
+
+} // namespace
+
+std::vector<Siembra> enOrdenDeRecorrido(const Manifiesto &m)
+{
+    std::map<std::string, Siembra> porCarpeta;
+    for (const Siembra &s : siembras(m)) {
+        auto [it, nueva] = porCarpeta.try_emplace(s.carpeta, s);
+        if (!nueva && plataforma::antesEnListado(s.archivo, it->second.archivo))
+            it->second = s;
+    }
+    std::vector<std::pair<std::vector<std::string>, Siembra>> orden;
+    for (const auto &[carpeta, s] : porCarpeta)
+        orden.emplace_back(componentes(carpeta), s);
+    std::sort(orden.begin(), orden.end(), [](const auto &a, const auto &b) {
+        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(),
+            b.first.end(), plataforma::antesEnListado);
+    });
+    std::vector<Siembra> r;
+    for (auto &[partes, s] : orden)
+        r.push_back(std::move(s));
     return r;
 }
 

@@ -40,4 +40,9 @@ Manifiesto leerManifiesto(const std::filesystem::path &ruta);
 // The planted files of `m`, one per line of its list.
 std::vector<Siembra> siembras(const Manifiesto &m);
 
+// What a search of the tree lists, worked out from the manifest alone: per folder, the
+// planted file that comes first in the folder's listing; the folders depth first, each
+// level in listing order (a folder before everything below it).
+std::vector<Siembra> enOrdenDeRecorrido(const Manifiesto &m);
+
 } // namespace bench

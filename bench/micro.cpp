@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Micro-benchmarks of the pieces on the search's hot path: the idle event pump, the matcher,
-// the line reader and the append to a result box.
+// the line reader, the line count of a buffered run and the append to a result box.
 
 #include "util/busqueda.h"
 #include "util/coincidencia.h"
 #include "util/escaneo.h"
+#include "util/lineas.h"
 
 #include "plataforma/bomba.h"
 #include "plataforma/controles_qt.h"
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -211,6 +213,36 @@ BENCHMARK(LectorLineas)
     ->Arg(cr)
     ->Arg(utf16le)
     ->Unit(benchmark::kMillisecond);
+
+void ContarLineas(benchmark::State &state)
+{
+    // One buffer's worth of setup-file lines, as the scan counts a run it passes over; on
+    // the best vector code this processor runs, and on the baseline's alone.
+    const bool utf16 = state.range(0) != 0;
+    const auto vectores = state.range(1) != 0 ? util::Vectores::basicos : util::Vectores::mejores;
+    std::string texto;
+    for (const auto &l : lineasInf(plataforma::tamBufferLectura)) {
+        if (texto.size() + l.size() + 2 > plataforma::tamBufferLectura / (utf16 ? 2 : 1))
+            break;
+        texto += l;
+        texto += "\r\n";
+    }
+    const std::size_t esperadas
+        = static_cast<std::size_t>(std::count(texto.begin(), texto.end(), '\n'));
+    std::string tramo;
+    for (const char c : texto) {
+        tramo += c;
+        if (utf16)
+            tramo += '\0';
+    }
+    const auto codificacion = utf16 ? util::Codificacion::utf16le : util::Codificacion::bytes;
+    if (util::contarLineas(tramo, codificacion, vectores) != esperadas)
+        state.SkipWithError("la cuenta de lineas no es la esperada");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(util::contarLineas(tramo, codificacion, vectores));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * tramo.size()));
+}
+BENCHMARK(ContarLineas)->ArgNames({"utf16", "basicos"})->ArgsProduct({{0, 1}, {0, 1}});
 
 void AgregarResultado(benchmark::State &state)
 {

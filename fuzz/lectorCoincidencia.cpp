@@ -13,6 +13,7 @@
 // file without looking for the pattern; flag 32 gives the file up after as many of the
 // scan's questions as the offset says.
 
+#include "plataforma/descriptor.h"
 #include "plataforma/entrada.h"
 #include "plataforma/error.h"
 #include "util/coincidencia.h"
@@ -50,20 +51,18 @@ public:
     ArchivoMemoria()
         : fd_(memfd_create("quelvar-fuzz", MFD_CLOEXEC))
     {
-        if (fd_ < 0) {
+        if (!fd_.abierto()) {
             std::perror("memfd_create");
             std::abort();
         }
-        ruta_ = "/proc/self/fd/" + std::to_string(fd_);
+        ruta_ = "/proc/self/fd/" + std::to_string(fd_.fd());
     }
-    ~ArchivoMemoria() { close(fd_); }
-    ArchivoMemoria(const ArchivoMemoria &) = delete;
-    ArchivoMemoria &operator=(const ArchivoMemoria &) = delete;
 
     const std::string &escribir(std::string_view datos)
     {
-        if (ftruncate(fd_, 0) != 0
-            || pwrite(fd_, datos.data(), datos.size(), 0) != static_cast<ssize_t>(datos.size())) {
+        if (ftruncate(fd_.fd(), 0) != 0
+            || pwrite(fd_.fd(), datos.data(), datos.size(), 0)
+                != static_cast<ssize_t>(datos.size())) {
             std::perror("memfd");
             std::abort();
         }
@@ -71,7 +70,7 @@ public:
     }
 
 private:
-    int fd_;
+    plataforma::Descriptor fd_;
     std::string ruta_;
 };
 

@@ -16,6 +16,7 @@
 #include "util/inf.h"
 #include "util/rango.h"
 #include "util/textoMostrado.h"
+#include "util/utf8.h"
 
 #include <cstddef>
 #include <cstdint>

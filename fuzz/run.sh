@@ -33,13 +33,13 @@ correr() {
 }
 
 comunes=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
-    -fno-sanitize-recover=all -Iplatform/include -Iutil/include -Itests)
+    -fno-sanitize-recover=all -Iplatform/include -Iutil/include -Iutil/utf8/include -Itests)
 # The reference is built without the fuzzer's coverage; the code under test with it.
 clang++ "${comunes[@]}" -c tests/soporte/referencia.cpp -o "$salida/referencia.o"
 # The scan of one file needs no window, no pump and no global: nothing of Qt is linked.
 clang++ "${comunes[@]}" -fsanitize=fuzzer \
-    fuzz/lectorCoincidencia.cpp platform/src/entrada.cpp platform/src/error.cpp \
-    util/src/coincidencia.cpp util/src/escaneo.cpp util/src/lineas.cpp \
+    fuzz/lectorCoincidencia.cpp platform/src/descriptor.cpp platform/src/entrada.cpp \
+    platform/src/error.cpp util/src/coincidencia.cpp util/src/escaneo.cpp util/src/lineas.cpp \
     util/src/procesador.cpp util/src/textoMostrado.cpp \
     "$salida/referencia.o" -o "$salida/lectorCoincidencia"
 
@@ -49,8 +49,8 @@ correr "$salida/lectorCoincidencia" -max_total_time="$segundos" -max_len=8192 -t
     "$salida/corpus" fuzz/corpus
 
 # The PCI name list's check against libpci itself.
-clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/listaNombresPci.cpp platform/src/dispositivos.cpp \
-    platform/src/error.cpp -lpci -o "$salida/listaNombresPci"
+clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/listaNombresPci.cpp platform/src/descriptor.cpp \
+    platform/src/dispositivos.cpp platform/src/error.cpp -lpci -o "$salida/listaNombresPci"
 mkdir -p "$salida/corpusNombres"
 correr "$salida/listaNombresPci" -max_total_time="$segundos" -max_len=4096 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$salida/hallazgos/" \

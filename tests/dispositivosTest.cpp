@@ -5,6 +5,7 @@
 
 #include "soporte/arbol.h"
 #include "soporte/dispositivosPrueba.h"
+#include "soporte/proceso.h"
 #include "soporte/sinPrivilegios.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern "C" {
-#include <pci/pci.h>
-}
 
 namespace {
 
@@ -142,26 +140,30 @@ TEST(ListarDispositivos, ListaDeNombresMalFormadaNoTerminaElPrograma)
 }
 
 // What libpci itself makes of a name list: true when it loads it, false when it would end
-// the program (seen in a child, as it calls exit).
+// the program (seen in a child of its own, as it calls exit).
 bool libpciLaAcepta(const std::string &ruta)
 {
-    const pid_t hijo = fork();
-    if (hijo == 0) {
-        pci_access *a = pci_alloc();
-        a->id_lookup_mode = 0;
-        char parametro[] = "hwdb.disable";
-        char uno[] = "1";
-        pci_set_param(a, parametro, uno);
-        std::string copia = ruta;
-        pci_set_name_list_path(a, copia.data(), 0);
-        // The default error callback prints and exits 1.
-        close(2);
-        pci_load_name_list(a);
-        _exit(0);
+    // Its standard output, on which it writes nothing, ends when it does.
+    int tubo[2];
+    if (pipe2(tubo, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe2";
+        return false;
     }
-    int estado = 0;
-    waitpid(hijo, &estado, 0);
-    return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+    prueba::Lanzamiento l;
+    l.programa = QUELVAR_LIBPCI;
+    l.argumentos = {ruta};
+    l.entorno = prueba::entornoCon({}, {});
+    l.descriptores = {{tubo[1], STDOUT_FILENO}};
+    const prueba::Lanzado lanzado = prueba::lanzar(l);
+    close(tubo[1]);
+    if (lanzado.pid < 0) {
+        close(tubo[0]);
+        ADD_FAILURE() << lanzado.fallo;
+        return false;
+    }
+    std::string salida;
+    const prueba::Fin fin = prueba::recoger(lanzado.pid, {{tubo[0], &salida}}, 60);
+    return fin.aTiempo && WIFEXITED(fin.crudo) && WEXITSTATUS(fin.crudo) == 0;
 }
 
 TEST(ListaNombresPci, NoMasPermisivaQueLibpci)

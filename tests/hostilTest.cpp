@@ -16,6 +16,7 @@
 #include "util/estado.h"
 
 #include "plataforma/controles_qt.h"
+#include "plataforma/descriptor.h"
 #include "plataforma/entrada.h"
 
 #include <QTest>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -357,36 +359,17 @@ TEST_F(Hostil, CadenaDeMilCarpetas)
     EXPECT_EQ(buscar(arbol.ruta()), esperado);
 }
 
-// A descriptor of a folder, closed when it goes.
-class DescriptorCarpeta
+// Takes the folder `nombre` inside `carpeta` in its place; false, leaving `carpeta` as it
+// was, when it cannot be opened.
+bool entrar(plataforma::Descriptor &carpeta, const char *nombre)
 {
-public:
-    explicit DescriptorCarpeta(int fd)
-        : fd_(fd)
-    { }
-    ~DescriptorCarpeta()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    DescriptorCarpeta(const DescriptorCarpeta &) = delete;
-    DescriptorCarpeta &operator=(const DescriptorCarpeta &) = delete;
-
-    int fd() const noexcept { return fd_; }
-    // Takes the folder `nombre` inside this one in its place.
-    bool entrar(const char *nombre)
-    {
-        const int hijo = openat(fd_, nombre, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (hijo < 0)
-            return false;
-        close(fd_);
-        fd_ = hijo;
-        return true;
-    }
-
-private:
-    int fd_;
-};
+    plataforma::Descriptor hijo(
+        openat(carpeta.fd(), nombre, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!hijo.abierto())
+        return false;
+    carpeta = std::move(hijo);
+    return true;
+}
 
 // The files of the folder `fd` (not its folders) removed.
 void quitarArchivos(int fd)
@@ -409,13 +392,13 @@ void quitarArchivos(int fd)
 // down to its end by descriptors, then back up through "..", one level at a time.
 void quitarCadena(const std::string &raiz, const std::vector<std::string> &nombres)
 {
-    DescriptorCarpeta actual(open(raiz.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    plataforma::Descriptor actual(open(raiz.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::size_t hondura = 0;
-    while (hondura < nombres.size() && actual.entrar(nombres[hondura].c_str()))
+    while (hondura < nombres.size() && entrar(actual, nombres[hondura].c_str()))
         ++hondura;
     while (hondura > 0) {
         quitarArchivos(actual.fd());
-        if (!actual.entrar(".."))
+        if (!entrar(actual, ".."))
             return;
         --hondura;
         unlinkat(actual.fd(), nombres[hondura].c_str(), AT_REMOVEDIR);
@@ -435,11 +418,11 @@ TEST_F(Hostil, CadenaTanHondaComoPermiteLaRuta)
     Textos resultados;
     Textos archivos;
     {
-        DescriptorCarpeta actual(open(raiz.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        plataforma::Descriptor actual(open(raiz.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         ASSERT_GE(actual.fd(), 0);
         const auto bajar = [&](const std::string &nombre, const std::string &linea) {
             ASSERT_EQ(mkdirat(actual.fd(), nombre.c_str(), 0755), 0) << std::strerror(errno);
-            ASSERT_TRUE(actual.entrar(nombre.c_str()));
+            ASSERT_TRUE(entrar(actual, nombre.c_str()));
             nombres.push_back(nombre);
             if (linea.empty())
                 return;

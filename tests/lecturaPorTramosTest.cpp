@@ -95,13 +95,15 @@ TEST(LecturaPorTramos, LineasPosicionesYTramosAlrededorDelBordeDelBuffer)
                 while (!archivo.eof()) {
                     ASSERT_LT(n, esperadas.size());
                     EXPECT_EQ(archivo.posicion(), esperadas[n].inicio);
-                    const std::string_view tramo
-                        = util::lineasCompletas(archivo.enBuffer(), archivo.codificacion());
+                    const std::string_view tramo = archivo.lineasCompletas();
                     const std::uint64_t finTramo = archivo.posicion() + tramo.size();
                     if (!tramo.empty()) {
                         EXPECT_TRUE(tramo.back() == '\r' || tramo.back() == '\n');
                         EXPECT_EQ(tramo.substr(0, esperadas[n].texto.size()), esperadas[n].texto);
                     }
+                    // Through the last line end buffered, not short of it.
+                    const std::string_view resto = archivo.enBuffer().substr(tramo.size());
+                    EXPECT_EQ(resto.find_first_of("\r\n"), std::string_view::npos);
                     const std::string_view linea = archivo.leerLinea();
                     ASSERT_EQ(linea, esperadas[n].texto);
                     // A line that starts in the run ends in it.
@@ -156,8 +158,7 @@ TEST(LecturaPorTramos, PasarLineasCuentaLasMismasQueLeerlasUnaAUna)
                     arbol.archivo("p.inf", prueba::guardado(texto, forma)));
                 std::size_t n = 0;
                 while (!archivo.eof()) {
-                    const std::string_view tramo
-                        = util::lineasCompletas(archivo.enBuffer(), archivo.codificacion());
+                    const std::string_view tramo = archivo.lineasCompletas();
                     // Passes over whole runs, over a part of each, or over every other one.
                     std::size_t parte = tramo.size();
                     if (modo == Paso::parte && parte > 0) {

@@ -16,6 +16,7 @@
 #include "util/dispositivos.h"
 #include "util/estado.h"
 #include "util/textoMostrado.h"
+#include "util/utf8.h"
 
 #include "plataforma/fso.h"
 
@@ -753,22 +754,7 @@ TEST(LineaComandos, ColeccionGeneradaSegunSuManifiesto)
         0);
     const bench::Manifiesto m
         = bench::leerManifiesto((dir.path() + QStringLiteral("/manifiesto.txt")).toStdString());
-    std::map<std::string, bench::Siembra> porCarpeta;
-    for (const bench::Siembra &s : bench::siembras(m)) {
-        auto [it, nueva] = porCarpeta.try_emplace(s.carpeta, s);
-        if (!nueva && plataforma::antesEnListado(s.archivo, it->second.archivo))
-            it->second = s;
-    }
-    std::vector<bench::Siembra> orden;
-    for (const auto &[carpeta, s] : porCarpeta)
-        orden.push_back(s);
-    std::sort(orden.begin(), orden.end(), [](const bench::Siembra &a, const bench::Siembra &b) {
-        const auto x = partirLineas(a.carpeta, "/"), y = partirLineas(b.carpeta, "/");
-        return std::lexicographical_compare(
-            x.begin(), x.end(), y.begin(), y.end(), [](const std::string &p, const std::string &q) {
-                return plataforma::antesEnListado(p, q);
-            });
-    });
+    const std::vector<bench::Siembra> orden = bench::enOrdenDeRecorrido(m);
     ASSERT_GT(orden.size(), 3u);
 
     const std::string raiz = dir.path().toStdString() + "/arbol";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/dialogoGuardar.h"
 
+#include "plataforma/descriptor.h"
 #include "plataforma/error.h"
 
 #include <QFile>
@@ -44,21 +45,21 @@ std::string escribirArchivo(const std::string &ruta, const std::string &contenid
     const auto fallo = [&](int codigo) {
         return "No se pudo escribir " + ruta + ": " + errorDesdeErrno(codigo, false).descripcion();
     };
-    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0)
+    Descriptor archivo(
+        ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!archivo.abierto())
         return fallo(errno);
     for (std::size_t escritos = 0; escritos < contenido.size();) {
-        const ssize_t n = ::write(fd, contenido.data() + escritos, contenido.size() - escritos);
+        const ssize_t n
+            = ::write(archivo.fd(), contenido.data() + escritos, contenido.size() - escritos);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            const int codigo = errno;
-            ::close(fd);
-            return fallo(codigo);
-        }
+        if (n < 0)
+            return fallo(errno);
         escritos += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0)
+    // A file system that reports the failure only when closing: the export is not done.
+    if (::close(archivo.soltar()) != 0)
         return fallo(errno);
     return {};
 }

@@ -4,6 +4,7 @@
 #include "sysfs.h"
 #include "usb.h"
 
+#include "plataforma/descriptor.h"
 #include "plataforma/error.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@ namespace plataforma {
 
 namespace {
 
-using sysfs::Descriptor;
 // A codec file is some kilobytes; pci.ids about 1.5 MB.
 constexpr std::size_t limiteCodec = 4 * 1024 * 1024;
 constexpr std::size_t limiteListaNombres = 64 * 1024 * 1024;
@@ -421,7 +421,7 @@ NombresPci::NombresPci(const std::string &ruta)
     // libpci opens the list by path. It gets a copy of what was checked, so the file changing
     // in between cannot hand it a list it would stop the program on.
     Descriptor copia(::memfd_create("pci.ids", MFD_CLOEXEC));
-    if (copia.fd() < 0)
+    if (!copia.abierto())
         return;
     for (std::size_t escritos = 0; escritos < contenido.size();) {
         const ssize_t n
@@ -444,7 +444,7 @@ NombresPci::NombresPci(const std::string &ruta)
     char uno[] = "1";
     pci_set_param(acceso_, parametro, uno);
     pci_set_name_list_path(acceso_, rutaCopia_.data(), 0);
-    copia_ = copia.soltar();
+    copia_ = std::move(copia);
     if (!pci_load_name_list(acceso_)) {
         // Without /proc the copy cannot be opened by path; the names are then unknown.
         pci_cleanup(acceso_);
@@ -456,8 +456,6 @@ NombresPci::~NombresPci()
 {
     if (acceso_)
         pci_cleanup(acceso_);
-    if (copia_ >= 0)
-        ::close(copia_);
 }
 
 namespace {

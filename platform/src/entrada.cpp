@@ -3,6 +3,9 @@
 
 #include "plataforma/error.h"
 
+#include "util/utf8.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -22,30 +25,11 @@ namespace {
 // Below glibc's mmap threshold, so the buffer of one file is reused by the next
 // instead of being mapped and faulted in again each time.
 static_assert(tamBufferLectura == 64 * 1024);
-constexpr std::uint32_t reemplazo = 0xFFFD;
+constexpr std::uint32_t reemplazo = util::reemplazoUnicode;
 
 // Counted from any thread that reads files; only the totals matter, so no order is asked.
 std::atomic<std::uint64_t> archivosAbiertosGlobal {0};
 std::atomic<std::uint64_t> bytesLeidosGlobal {0};
-
-void agregarUtf8(std::string &s, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 bool esAlto(std::uint32_t u) noexcept
 {
@@ -57,22 +41,6 @@ bool esBajo(std::uint32_t u) noexcept
 }
 
 } // namespace
-
-Descriptor::~Descriptor()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-Descriptor &Descriptor::operator=(Descriptor &&otro) noexcept
-{
-    if (this != &otro) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(otro.fd_, -1);
-    }
-    return *this;
-}
 
 ArchivoTexto::ArchivoTexto(const std::string &ruta)
     : fd_(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
@@ -146,6 +114,23 @@ void ArchivoTexto::consumir(std::size_t bytes) noexcept
     saltarLF_ = unidadEn(buffer_.get() + inicio_ - (utf16() ? 2 : 1), codificacion_) == '\r';
 }
 
+void ArchivoTexto::buscarFinAsentado() noexcept
+{
+    // Back from the end of what was read, over what was not looked through yet and lies
+    // past the next line's start; a unit split by where the last look ended is whole now.
+    const std::size_t ancho = utf16() ? 2 : 1;
+    const std::uint64_t desde = std::max(buscadoHasta_, posicion());
+    std::size_t k = inicio_ + (fin_ - inicio_) / ancho * ancho;
+    for (; k >= inicio_ + ancho && desplazamiento_ + k > desde; k -= ancho) {
+        const unsigned u = unidadEn(buffer_.get() + k - ancho, codificacion_);
+        if (u == '\r' || u == '\n') {
+            finAsentado_ = desplazamiento_ + k;
+            break;
+        }
+    }
+    buscadoHasta_ = desplazamiento_ + fin_;
+}
+
 bool ArchivoTexto::quedaAlgo()
 {
     return inicio_ < fin_ || rellenar();
@@ -160,7 +145,7 @@ bool ArchivoTexto::eofLento()
             return false;
         // The line before ended in CR: a LF right after it belongs to that terminator.
         saltarLF_ = false;
-        if (codificacion_ == Codificacion::utf16le || codificacion_ == Codificacion::utf16be) {
+        if (utf16()) {
             // Taken back by its width, not to a saved offset: reading it may have moved
             // the buffer's contents.
             std::uint32_t u = 0;
@@ -222,7 +207,6 @@ bool ArchivoTexto::siguienteUnidad(std::uint32_t &unidad)
     const std::size_t disponible = fin_ - inicio_;
     if (disponible == 0)
         return false;
-    const auto *b = reinterpret_cast<const unsigned char *>(buffer_.get() + inicio_);
     if (disponible == 1) {
         // An odd byte at the very end of the file.
         ++inicio_;
@@ -232,7 +216,7 @@ bool ArchivoTexto::siguienteUnidad(std::uint32_t &unidad)
     }
     inicio_ += 2;
     anchoUltima_ = 2;
-    unidad = codificacion_ == Codificacion::utf16le ? (b[0] | (b[1] << 8)) : ((b[0] << 8) | b[1]);
+    unidad = unidadEn(buffer_.get() + inicio_ - 2, codificacion_);
     return true;
 }
 
@@ -240,7 +224,7 @@ void ArchivoTexto::copiarAsciiUtf16()
 {
 #if defined(__SSE2__)
     // Sixteen, then eight units at a time while they are ASCII other than CR and LF: each
-    // one is then its own UTF-8 byte, as agregarUtf8 would have written it.
+    // one is then its own UTF-8 byte, as util::agregarUtf8 would have written it.
     const __m128i noAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
     const __m128i cr = _mm_set1_epi16('\r');
     const __m128i lf = _mm_set1_epi16('\n');
@@ -313,7 +297,7 @@ ArchivoTexto::Trozo ArchivoTexto::leerTrozoUtf16()
             std::uint32_t v = 0;
             const bool otra = siguienteUnidad(v);
             if (otra && esBajo(v)) {
-                agregarUtf8(trozo_, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+                util::agregarUtf8(trozo_, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
                 continue;
             }
             // Not a pair: the unit after the lone high surrogate is read on its own.
@@ -323,7 +307,7 @@ ArchivoTexto::Trozo ArchivoTexto::leerTrozoUtf16()
         } else if (esBajo(u)) {
             u = reemplazo;
         }
-        agregarUtf8(trozo_, u);
+        util::agregarUtf8(trozo_, u);
     }
     // The end of the file ends the line.
     const bool ultimo = fin_ == inicio_ && agotado_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/fso.h"
 
+#include "plataforma/descriptor.h"
 #include "plataforma/error.h"
 
 #include <algorithm>
@@ -22,26 +23,15 @@ unsigned char plegar(unsigned char c) noexcept
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-// A folder's descriptor, open for reading its entries; closed when it goes.
-class DescriptorCarpeta
+// `ruta` opened as a folder, for reading its entries. Throws ErrorEjecucion from errno, as a
+// path, when it cannot be.
+Descriptor abrirCarpeta(const std::string &ruta)
 {
-public:
-    // Opens `ruta` as a folder. Throws ErrorEjecucion from errno, as a path, when it cannot.
-    explicit DescriptorCarpeta(const std::string &ruta)
-        : fd_(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (fd_ < 0)
-            throw errorDesdeErrno(errno, true, ruta);
-    }
-    ~DescriptorCarpeta() { ::close(fd_); }
-    DescriptorCarpeta(const DescriptorCarpeta &) = delete;
-    DescriptorCarpeta &operator=(const DescriptorCarpeta &) = delete;
-
-    int fd() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
+    Descriptor dir(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.abierto())
+        throw errorDesdeErrno(errno, true, ruta);
+    return dir;
+}
 
 // Bytes of entries asked of the kernel at once, as many as the C library's own listing
 // asks for.
@@ -102,7 +92,7 @@ Listado listar(const std::string &carpeta)
 {
     // The entries straight from the kernel: the C library's opendir would also fstat the
     // folder, once more for every folder of a walk.
-    const DescriptorCarpeta dir(carpeta);
+    const Descriptor dir = abrirCarpeta(carpeta);
     alignas(dirent64) char entradas[tamEntradas];
     Listado listado;
     for (;;) {

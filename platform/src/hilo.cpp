@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/hilo.h"
 
+#include "plataforma/descriptor.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -29,13 +31,12 @@ bool enEjecucion(int id) noexcept
 {
     char ruta[64];
     std::snprintf(ruta, sizeof ruta, "/proc/self/task/%d/stat", id);
-    const int fd = open(ruta, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor archivo(open(ruta, O_RDONLY | O_CLOEXEC));
+    if (!archivo.abierto())
         return false;
     // "id (name) S ...": the state follows the name, which may itself hold parentheses.
     char texto[512];
-    const ssize_t n = read(fd, texto, sizeof texto - 1);
-    close(fd);
+    const ssize_t n = read(archivo.fd(), texto, sizeof texto - 1);
     if (n <= 0)
         return false;
     texto[n] = '\0';

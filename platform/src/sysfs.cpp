@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sysfs.h"
 
+#include "plataforma/descriptor.h"
 #include "plataforma/error.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace plataforma::sysfs {
 
@@ -18,7 +20,7 @@ int leerArchivo(const std::string &ruta, std::size_t limite, std::string &conten
 {
     contenido.clear();
     Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (archivo.fd() < 0)
+    if (!archivo.abierto())
         return errno;
     char trozo[4096];
     for (;;) {

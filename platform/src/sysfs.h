@@ -6,34 +6,9 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 namespace plataforma::sysfs {
-
-// A file descriptor that closes itself.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) noexcept
-        : fd_(fd)
-    { }
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int fd() const noexcept { return fd_; }
-    int soltar() noexcept { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // A sysfs attribute is one short line.
 constexpr std::size_t limiteAtributo = 4096;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/terminal.h"
 
-#include <QString>
+#include "texto_qt.h"
 
 #include <atomic>
 #include <csignal>
@@ -67,7 +67,7 @@ int anchoTerminal(Flujo flujo) noexcept
 
 std::string comoLoMuestraUnControl(std::string_view texto)
 {
-    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).toStdString();
+    return desdeUtf8(texto).toStdString();
 }
 
 CapturaInterrupcion::CapturaInterrupcion()

@@ -4,12 +4,15 @@
 #include "soporte/sinPrivilegios.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,78 +50,167 @@ std::vector<std::string> leerCampos(std::string_view datos, bool &bien)
     return campos;
 }
 
-Hijo ejecutarHijo(const std::string &programa, const std::vector<std::string> &argumentos,
-    bool sinPrivilegios, unsigned segundos)
+std::vector<std::string> entornoCon(
+    std::initializer_list<std::string_view> quitar, const std::vector<std::string> &agregar)
 {
-    Hijo hijo;
-    const int ejecutable = open(programa.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<std::string> entorno;
+    for (char **e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        bool fuera = false;
+        for (const std::string_view nombre : quitar)
+            fuera = fuera || (v.starts_with(nombre) && v.substr(nombre.size()).starts_with('='));
+        if (!fuera)
+            entorno.emplace_back(v);
+    }
+    entorno.insert(entorno.end(), agregar.begin(), agregar.end());
+    return entorno;
+}
+
+Lanzado lanzar(const Lanzamiento &lanzamiento)
+{
+    Lanzado lanzado;
+    const int ejecutable = open(lanzamiento.programa.c_str(), O_RDONLY | O_CLOEXEC);
     if (ejecutable < 0) {
-        hijo.fallo = "no se puede abrir " + programa + ": " + std::strerror(errno);
-        return hijo;
+        lanzado.fallo = "no se puede abrir " + lanzamiento.programa + ": " + std::strerror(errno);
+        return lanzado;
     }
-    int tubo[2];
-    if (pipe2(tubo, O_CLOEXEC) != 0) {
-        close(ejecutable);
-        hijo.fallo = "pipe2";
-        return hijo;
-    }
-    // Everything the child needs is made before the fork: after it, only system calls.
-    std::vector<std::string> textos {programa};
-    textos.insert(textos.end(), argumentos.begin(), argumentos.end());
+    std::vector<std::string> textos {lanzamiento.programa};
+    textos.insert(textos.end(), lanzamiento.argumentos.begin(), lanzamiento.argumentos.end());
     std::vector<char *> argv;
     for (auto &texto : textos)
         argv.push_back(texto.data());
     argv.push_back(nullptr);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::vector<std::string> entorno = lanzamiento.entorno;
+    std::vector<char *> envp;
+    for (auto &texto : entorno)
+        envp.push_back(texto.data());
+    envp.push_back(nullptr);
+    // Where each descriptor waits on its way to its place, clear of every place.
+    constexpr int apartados = 100;
+    std::vector<int> intermedios(lanzamiento.descriptores.size(), -1);
+    winsize tam {};
+    tam.ws_row = 24;
+    tam.ws_col = static_cast<unsigned short>(lanzamiento.columnasTerminal);
 
-    const pid_t pid = fork();
+    // What this process has buffered is its own, written once.
+    std::fflush(nullptr);
+    const pid_t pid = lanzamiento.columnasTerminal > 0
+        ? forkpty(&lanzado.terminal, nullptr, nullptr, &tam)
+        : fork();
     if (pid == 0) {
-        dup2(tubo[1], STDOUT_FILENO);
-        if (sinPrivilegios
+        // In two steps, so that no descriptor is put where another still waits to be read.
+        for (std::size_t i = 0; i < intermedios.size(); ++i) {
+            intermedios[i] = fcntl(lanzamiento.descriptores[i].first, F_DUPFD_CLOEXEC, apartados);
+            if (intermedios[i] < 0)
+                _exit(126);
+        }
+        for (std::size_t i = 0; i < intermedios.size(); ++i) {
+            if (dup2(intermedios[i], lanzamiento.descriptores[i].second) < 0)
+                _exit(126);
+        }
+        // Kept across the exec.
+        signal(SIGPIPE, lanzamiento.ignorarSigpipe ? SIG_IGN : SIG_DFL);
+        if (lanzamiento.sinPrivilegios
             && (chdir("/") != 0 || setgroups(0, nullptr) != 0
                 || setresgid(gidSinPrivilegios, gidSinPrivilegios, gidSinPrivilegios) != 0
                 || setresuid(uidSinPrivilegios, uidSinPrivilegios, uidSinPrivilegios) != 0))
             _exit(120);
-        fexecve(ejecutable, argv.data(), environ);
-        _exit(121);
+        fexecve(ejecutable, argv.data(), envp.data());
+        _exit(127);
     }
     close(ejecutable);
-    close(tubo[1]);
     if (pid < 0) {
+        lanzado.fallo = std::string("fork: ") + std::strerror(errno);
+        return lanzado;
+    }
+    lanzado.pid = pid;
+    return lanzado;
+}
+
+int Fin::estado() const noexcept
+{
+    if (!aTiempo)
+        return -1;
+    if (WIFEXITED(crudo))
+        return WEXITSTATUS(crudo);
+    if (WIFSIGNALED(crudo))
+        return 128 + WTERMSIG(crudo);
+    return -1;
+}
+
+Fin recoger(pid_t pid, std::vector<std::pair<int, std::string *>> fuentes, unsigned segundos)
+{
+    using Reloj = std::chrono::steady_clock;
+    const auto limite = Reloj::now() + std::chrono::seconds(segundos);
+    Fin fin;
+    while (!fuentes.empty()) {
+        std::vector<pollfd> p;
+        for (auto &[fd, destino] : fuentes)
+            p.push_back({fd, POLLIN, 0});
+        const auto quedan
+            = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Reloj::now()).count();
+        if (quedan <= 0) {
+            kill(pid, SIGKILL);
+            fin.aTiempo = false;
+            break;
+        }
+        if (poll(p.data(), p.size(), static_cast<int>(quedan)) < 0 && errno != EINTR)
+            break;
+        for (std::size_t i = p.size(); i-- > 0;) {
+            if (p[i].revents == 0)
+                continue;
+            char bloque[65536];
+            const ssize_t n = read(p[i].fd, bloque, sizeof bloque);
+            if (n > 0) {
+                fuentes[i].second->append(bloque, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            close(p[i].fd);
+            fuentes.erase(fuentes.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    for (auto &[fd, destino] : fuentes)
+        close(fd);
+    while (waitpid(pid, &fin.crudo, 0) < 0 && errno == EINTR) { }
+    return fin;
+}
+
+Hijo ejecutarHijo(const std::string &programa, const std::vector<std::string> &argumentos,
+    bool sinPrivilegios, unsigned segundos)
+{
+    Hijo hijo;
+    int tubo[2];
+    if (pipe2(tubo, O_CLOEXEC) != 0) {
+        hijo.fallo = "pipe2";
+        return hijo;
+    }
+    Lanzamiento lanzamiento;
+    lanzamiento.programa = programa;
+    lanzamiento.argumentos = argumentos;
+    lanzamiento.entorno = std::getenv("QT_QPA_PLATFORM")
+        ? entornoCon({}, {})
+        : entornoCon({}, {"QT_QPA_PLATFORM=offscreen"});
+    lanzamiento.descriptores = {{tubo[1], STDOUT_FILENO}};
+    lanzamiento.sinPrivilegios = sinPrivilegios;
+    const Lanzado lanzado = lanzar(lanzamiento);
+    close(tubo[1]);
+    if (lanzado.pid < 0) {
         close(tubo[0]);
-        hijo.fallo = "fork";
+        hijo.fallo = lanzado.fallo;
         return hijo;
     }
     std::string datos;
-    hijo.termino = true;
-    char bloque[65536];
-    for (;;) {
-        pollfd p {tubo[0], POLLIN, 0};
-        const int listo = poll(&p, 1, static_cast<int>(segundos * 1000));
-        if (listo == 0) {
-            hijo.termino = false;
-            kill(pid, SIGKILL);
-            break;
-        }
-        if (listo < 0 && errno == EINTR)
-            continue;
-        const ssize_t n = read(tubo[0], bloque, sizeof bloque);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        datos.append(bloque, static_cast<std::size_t>(n));
-    }
-    close(tubo[0]);
-    int estado = 0;
-    while (waitpid(pid, &estado, 0) < 0 && errno == EINTR) { }
-    if (hijo.termino && WIFEXITED(estado))
-        hijo.codigo = WEXITSTATUS(estado);
+    const Fin fin = recoger(lanzado.pid, {{tubo[0], &datos}}, segundos);
+    hijo.termino = fin.aTiempo;
+    if (hijo.termino && WIFEXITED(fin.crudo))
+        hijo.codigo = WEXITSTATUS(fin.crudo);
     hijo.campos = leerCampos(datos, hijo.bienFormado);
     if (!hijo.termino)
         hijo.fallo = "el hijo no termino a tiempo";
     else if (hijo.codigo != 0)
-        hijo.fallo = "el hijo salio con " + std::to_string(estado);
+        hijo.fallo = "el hijo salio con " + std::to_string(fin.crudo);
     else if (!hijo.bienFormado)
         hijo.fallo = "salida mal formada";
     return hijo;

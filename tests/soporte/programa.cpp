@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "programa.h"
 
+#include "soporte/proceso.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,100 +23,17 @@ namespace {
 
 using Reloj = std::chrono::steady_clock;
 
-std::vector<char *> argv(const std::vector<std::string> &argumentos, std::string &programa)
+// The real quelvar with `argumentos`, in an environment without a display; or with the
+// display variables `pantalla` gives instead of a platform that is not there.
+Lanzamiento quelvar(
+    const std::vector<std::string> &argumentos, const std::vector<std::string> *pantalla = nullptr)
 {
-    programa = QUELVAR_PROGRAMA;
-    std::vector<char *> v {programa.data()};
-    for (const std::string &a : argumentos)
-        v.push_back(const_cast<char *>(a.c_str()));
-    v.push_back(nullptr);
-    return v;
-}
-
-// The environment without a display, made before fork: the child may only make
-// async-signal-safe calls until exec.
-class EntornoSinPantalla
-{
-public:
-    // `pantalla`: the display variables to give instead of a platform that is not there.
-    explicit EntornoSinPantalla(const std::vector<std::string> *pantalla = nullptr)
-    {
-        for (char **e = environ; *e; ++e) {
-            const std::string_view v = *e;
-            if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=")
-                || v.starts_with("QT_QPA_PLATFORM="))
-                continue;
-            textos_.emplace_back(v);
-        }
-        if (pantalla)
-            textos_.insert(textos_.end(), pantalla->begin(), pantalla->end());
-        else
-            textos_.emplace_back("QT_QPA_PLATFORM=ninguna");
-        for (std::string &t : textos_)
-            punteros_.push_back(t.data());
-        punteros_.push_back(nullptr);
-    }
-    char **envp() { return punteros_.data(); }
-
-private:
-    std::vector<std::string> textos_;
-    std::vector<char *> punteros_;
-};
-
-[[noreturn]] void ejecutar(std::vector<char *> &v, EntornoSinPantalla &entorno)
-{
-    execve(v[0], v.data(), entorno.envp());
-    _exit(127);
-}
-
-int estadoDe(int crudo)
-{
-    if (WIFEXITED(crudo))
-        return WEXITSTATUS(crudo);
-    if (WIFSIGNALED(crudo))
-        return 128 + WTERMSIG(crudo);
-    return -1;
-}
-
-// Reads the descriptors to their end (a terminal's end is EIO once the child is gone) and
-// reaps the child; kills it when time runs out.
-int recoger(int pid, std::vector<std::pair<int, std::string *>> fuentes, unsigned segundos)
-{
-    const auto limite = Reloj::now() + std::chrono::seconds(segundos);
-    bool matado = false;
-    while (!fuentes.empty()) {
-        std::vector<pollfd> p;
-        for (auto &[fd, destino] : fuentes)
-            p.push_back({fd, POLLIN, 0});
-        const auto quedan
-            = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Reloj::now()).count();
-        if (quedan <= 0) {
-            kill(pid, SIGKILL);
-            matado = true;
-            break;
-        }
-        if (poll(p.data(), p.size(), static_cast<int>(quedan)) < 0 && errno != EINTR)
-            break;
-        for (std::size_t i = p.size(); i-- > 0;) {
-            if (p[i].revents == 0)
-                continue;
-            char buf[65536];
-            const ssize_t n = read(p[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                fuentes[i].second->append(buf, static_cast<std::size_t>(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            close(p[i].fd);
-            fuentes.erase(fuentes.begin() + static_cast<long>(i));
-        }
-    }
-    for (auto &[fd, destino] : fuentes)
-        close(fd);
-    int crudo = 0;
-    waitpid(pid, &crudo, 0);
-    return matado ? -1 : estadoDe(crudo);
+    Lanzamiento l;
+    l.programa = QUELVAR_PROGRAMA;
+    l.argumentos = argumentos;
+    l.entorno = entornoCon({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+        pantalla ? *pantalla : std::vector<std::string> {"QT_QPA_PLATFORM=ninguna"});
+    return l;
 }
 
 } // namespace
@@ -139,9 +55,8 @@ ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argume
     SalidaJuntoATerminal salida, unsigned segundos)
 {
     using Destino = SalidaJuntoATerminal;
-    std::string programa;
-    auto v = argv(argumentos, programa);
-    EntornoSinPantalla entorno;
+    Lanzamiento l = quelvar(argumentos);
+    l.columnasTerminal = columnas;
     winsize tam {};
     tam.ws_row = 24;
     tam.ws_col = static_cast<unsigned short>(columnas);
@@ -181,22 +96,23 @@ ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argume
         break;
     }
     }
-    int maestro = -1;
-    const pid_t pid = forkpty(&maestro, nullptr, nullptr, &tam);
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        if (extremoHijo >= 0)
-            dup2(extremoHijo, STDOUT_FILENO);
-        ejecutar(v, entorno);
-    }
+    if (extremoHijo >= 0)
+        l.descriptores = {{extremoHijo, STDOUT_FILENO}};
+    const Lanzado lanzado = lanzar(l);
     if (extremoHijo >= 0)
         close(extremoHijo);
+    if (lanzado.pid < 0) {
+        if (lectura >= 0)
+            close(lectura);
+        if (!archivo.empty())
+            std::filesystem::remove(archivo);
+        return {};
+    }
     ResultadoPrograma r;
-    std::vector<std::pair<int, std::string *>> fuentes {{maestro, &r.salida}};
+    std::vector<std::pair<int, std::string *>> fuentes {{lanzado.terminal, &r.salida}};
     if (lectura >= 0)
         fuentes.push_back({lectura, &r.error});
-    r.estado = recoger(pid, fuentes, segundos);
+    r.estado = recoger(lanzado.pid, fuentes, segundos).estado();
     if (!archivo.empty()) {
         std::ifstream escrito(archivo, std::ios::binary);
         r.error.assign(std::istreambuf_iterator<char>(escrito), {});
@@ -208,9 +124,6 @@ ResultadoPrograma correrQuelvarEnTerminal(const std::vector<std::string> &argume
 QuelvarEnCurso::QuelvarEnCurso(const std::vector<std::string> &argumentos,
     const std::string &salidaA, Sigpipe sigpipe, const std::vector<std::string> *pantalla)
 {
-    std::string programa;
-    auto v = argv(argumentos, programa);
-    EntornoSinPantalla entorno(pantalla);
     int salida[2], error[2];
     if (pipe2(salida, O_CLOEXEC) != 0)
         return;
@@ -219,20 +132,24 @@ QuelvarEnCurso::QuelvarEnCurso(const std::vector<std::string> &argumentos,
         close(salida[1]);
         return;
     }
-    pid_ = fork();
-    if (pid_ == 0) {
-        // Kept across the exec; set either way, whatever this process has.
-        signal(SIGPIPE, sigpipe == Sigpipe::ignorado ? SIG_IGN : SIG_DFL);
-        const int nulo = open("/dev/null", O_RDONLY);
-        dup2(nulo, STDIN_FILENO);
-        dup2(salidaA.empty() ? salida[1] : open(salidaA.c_str(), O_WRONLY), STDOUT_FILENO);
-        dup2(error[1], STDERR_FILENO);
-        ejecutar(v, entorno);
+    const int nulo = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int archivo = salidaA.empty() ? -1 : open(salidaA.c_str(), O_WRONLY | O_CLOEXEC);
+    Lanzamiento l = quelvar(argumentos, pantalla);
+    l.descriptores = {{nulo, STDIN_FILENO}, {salidaA.empty() ? salida[1] : archivo, STDOUT_FILENO},
+        {error[1], STDERR_FILENO}};
+    l.ignorarSigpipe = sigpipe == Sigpipe::ignorado;
+    pid_ = lanzar(l).pid;
+    for (const int fd : {nulo, archivo, salida[1], error[1]}) {
+        if (fd >= 0)
+            close(fd);
     }
-    close(salida[1]);
-    close(error[1]);
     salida_ = salida[0];
     error_ = error[0];
+    if (pid_ < 0) {
+        close(salida_);
+        close(error_);
+        salida_ = error_ = -1;
+    }
 }
 
 QuelvarEnCurso::~QuelvarEnCurso()
@@ -300,7 +217,7 @@ ResultadoPrograma QuelvarEnCurso::terminar(unsigned segundos)
     std::vector<std::pair<int, std::string *>> fuentes {{error_, &r.error}};
     if (salida_ >= 0)
         fuentes.push_back({salida_, &r.salida});
-    r.estado = recoger(pid_, fuentes, segundos);
+    r.estado = recoger(pid_, fuentes, segundos).estado();
     pid_ = -1;
     salida_ = -1;
     return r;

@@ -24,7 +24,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -246,81 +245,38 @@ ResultadoSinPrivilegios correrEnHijo(const Padre &estado, unsigned segundos)
     }
     const int nulo = open("/dev/null", O_RDWR | O_CLOEXEC);
 
-    // Everything the child needs is made before the fork: after it, only system calls.
     std::error_code ec;
-    const std::string programa = fs::read_symlink("/proc/self/exe", ec).string();
-    std::vector<std::string> textos {
-        programa, "--gtest_filter=" + estado.prueba, "--gtest_color=no", "--gtest_output="};
-    std::vector<char *> argv;
-    for (auto &t : textos)
-        argv.push_back(t.data());
-    argv.push_back(nullptr);
+    Lanzamiento lanzamiento;
+    lanzamiento.programa = fs::read_symlink("/proc/self/exe", ec).string();
+    lanzamiento.argumentos
+        = {"--gtest_filter=" + estado.prueba, "--gtest_color=no", "--gtest_output="};
     // The child writes no report files of its own and repeats nothing: GoogleTest's
     // settings from the environment stay out.
-    std::vector<std::string> entorno;
-    for (char **e = environ; *e; ++e) {
-        const std::string_view v(*e);
-        if (v.rfind("GTEST_", 0) != 0 && v.rfind(std::string(variableHijo) + "=", 0) != 0)
-            entorno.emplace_back(v);
+    for (std::string &v : entornoCon({variableHijo}, {std::string(variableHijo) + "=1"})) {
+        if (!v.starts_with("GTEST_"))
+            lanzamiento.entorno.push_back(std::move(v));
     }
-    entorno.push_back(std::string(variableHijo) + "=1");
-    std::vector<char *> envp;
-    for (auto &t : entorno)
-        envp.push_back(t.data());
-    envp.push_back(nullptr);
-
-    // Buffered output would otherwise be written twice, once by each process.
-    std::fflush(nullptr);
-    const pid_t hijo = fork();
-    if (hijo == 0) {
-        // Its GoogleTest report goes nowhere; its standard error (a sanitizer's report,
-        // say) stays with ours.
-        if (nulo >= 0) {
-            dup2(nulo, STDIN_FILENO);
-            dup2(nulo, STDOUT_FILENO);
-        }
-        const int resultados = fcntl(tubo[1], F_DUPFD_CLOEXEC, 10);
-        const int paraElHijo = fcntl(memoria, F_DUPFD_CLOEXEC, 10);
-        if (resultados < 0 || paraElHijo < 0 || dup2(resultados, fdResultados) < 0
-            || dup2(paraElHijo, fdDatos) < 0)
-            _exit(126);
-        execve(programa.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
+    // Its GoogleTest report goes nowhere; its standard error (a sanitizer's report, say)
+    // stays with ours.
+    if (nulo >= 0)
+        lanzamiento.descriptores = {{nulo, STDIN_FILENO}, {nulo, STDOUT_FILENO}};
+    lanzamiento.descriptores.push_back({tubo[1], fdResultados});
+    lanzamiento.descriptores.push_back({memoria, fdDatos});
+    const Lanzado lanzado = lanzar(lanzamiento);
     close(memoria);
     close(tubo[1]);
     if (nulo >= 0)
         close(nulo);
-    if (hijo < 0) {
-        resultado.fallo = std::string("fork: ") + std::strerror(errno);
+    if (lanzado.pid < 0) {
+        resultado.fallo = lanzado.fallo;
         close(tubo[0]);
         return resultado;
     }
     // The case has its own alarm; this only covers a child that hangs before it gets there.
-    const int espera = static_cast<int>((segundos + 120) * 1000);
     std::string leido;
-    bool aTiempo = true;
-    char bloque[4096];
-    for (;;) {
-        pollfd p {tubo[0], POLLIN, 0};
-        const int listo = poll(&p, 1, espera);
-        if (listo == 0) {
-            aTiempo = false;
-            kill(hijo, SIGKILL);
-            break;
-        }
-        if (listo < 0 && errno == EINTR)
-            continue;
-        const ssize_t n = ::read(tubo[0], bloque, sizeof bloque);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        leido.append(bloque, static_cast<std::size_t>(n));
-    }
-    close(tubo[0]);
-    int estadoHijo = 0;
-    while (waitpid(hijo, &estadoHijo, 0) < 0 && errno == EINTR) { }
+    const Fin fin = recoger(lanzado.pid, {{tubo[0], &leido}}, segundos + 120);
+    const bool aTiempo = fin.aTiempo;
+    const int estadoHijo = fin.crudo;
 
     bool integro = false;
     auto textos2 = leerCampos(leido, integro);

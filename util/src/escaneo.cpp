@@ -71,10 +71,9 @@ private:
     // counted in whole lines from the next one: all of them, or those before the line of
     // the first match. They are compared as one text, as stored; a window that spans a
     // line break does not matter, as it only makes the count shorter.
-    std::size_t bytesSinCoincidencia(bool mirar) const noexcept
+    std::size_t bytesSinCoincidencia(bool mirar) noexcept
     {
-        const std::string_view tramo
-            = lineasCompletas(archivo_.enBuffer(), archivo_.codificacion());
+        const std::string_view tramo = archivo_.lineasCompletas();
         if (tramo.empty() || !mirar)
             return tramo.size();
         // A UTF-16 file and a pattern with no image in it: compared line by line, decoded.

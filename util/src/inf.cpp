@@ -3,6 +3,9 @@
 
 #include "util/mayusculas.h"
 #include "util/textoMostrado.h"
+#include "util/utf8.h"
+
+#include "plataforma/entrada.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,40 +19,21 @@ namespace {
 
 // Longest logical line taken, in characters: setup itself reads no longer ones.
 constexpr std::size_t maxCaracteresLinea = 4096;
-constexpr std::uint32_t reemplazo = 0xFFFD;
+constexpr std::uint32_t reemplazo = util::reemplazoUnicode;
 // The Spanish language family: the primary language of a LANGID, and the one tried first
 // (Spanish, Spain, modern sort).
 constexpr unsigned idiomaEspanol = 0x00A;
 constexpr unsigned idiomaPrimario = 0x3FF;
 constexpr unsigned espanolModerno = 0x0C0A;
 
-void agregarUtf8(std::string &s, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string desdeUtf16(std::string_view datos, bool bigEndian, std::string *aviso)
 {
     std::string r;
     r.reserve(datos.size() / 2 + 16);
+    const auto codificacion = bigEndian ? plataforma::ArchivoTexto::Codificacion::utf16be
+                                        : plataforma::ArchivoTexto::Codificacion::utf16le;
     const auto unidad = [&](std::size_t i) -> std::uint32_t {
-        const auto a = static_cast<unsigned char>(datos[i]);
-        const auto b = static_cast<unsigned char>(datos[i + 1]);
-        return bigEndian ? (a << 8) | b : a | (b << 8);
+        return plataforma::ArchivoTexto::unidadEn(datos.data() + i, codificacion);
     };
     bool mal = false;
     std::size_t i = 0;

@@ -87,12 +87,12 @@ __attribute__((target("avx2"))) std::size_t contarLineasUtf16Avx2(
 #endif
 
 // Lines of a run of bytes: one per LF, one per CR that no LF follows.
-std::size_t contarLineasBytes(const char *p, std::size_t n) noexcept
+std::size_t contarLineasBytes(const char *p, std::size_t n, bool avx2) noexcept
 {
     std::size_t lineas = 0;
     std::size_t i = 0;
 #if defined(QUELVAR_AVX2)
-    if (n >= 64 && hayAvx2())
+    if (n >= 64 && avx2)
         lineas = contarLineasBytesAvx2(p, n, i);
 #endif
 #if defined(__SSE2__)
@@ -121,34 +121,37 @@ std::size_t contarLineasBytes(const char *p, std::size_t n) noexcept
 }
 
 // The same for a run of UTF-16 units, `n` bytes in the given order.
-std::size_t contarLineasUtf16(const char *p, std::size_t n, bool grande) noexcept
+std::size_t contarLineasUtf16(
+    const char *p, std::size_t n, Codificacion codificacion, bool avx2) noexcept
 {
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    const auto unidad = [b, grande](std::size_t k) -> unsigned {
-        return grande ? ((b[k] << 8) | b[k + 1]) : (b[k] | (b[k + 1] << 8));
+    [[maybe_unused]] const bool grande = codificacion == Codificacion::utf16be;
+    const auto unidad = [p, codificacion](std::size_t k) {
+        return plataforma::ArchivoTexto::unidadEn(p + k, codificacion);
     };
     std::size_t lineas = 0;
     std::size_t i = 0;
 #if defined(QUELVAR_AVX2)
-    if (n >= 64 && hayAvx2())
+    if (n >= 64 && avx2)
         lineas = contarLineasUtf16Avx2(p, n, grande, i);
 #endif
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi16(static_cast<short>(grande ? 0x0D00 : 0x000D));
     const __m128i lf = _mm_set1_epi16(static_cast<short>(grande ? 0x0A00 : 0x000A));
-    // 16-bit counters: a run is shorter than 32767 blocks of eight units.
-    __m128i cuenta = _mm_setzero_si128();
-    for (; i + 18 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i siguiente = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 2));
-        cuenta = _mm_sub_epi16(cuenta, _mm_cmpeq_epi16(v, lf));
-        cuenta = _mm_sub_epi16(
-            cuenta, _mm_andnot_si128(_mm_cmpeq_epi16(siguiente, lf), _mm_cmpeq_epi16(v, cr)));
+    while (i + 18 <= n) {
+        // 16-bit counters, summed before any of them can overflow.
+        __m128i cuenta = _mm_setzero_si128();
+        for (int k = 0; k < 32767 && i + 18 <= n; ++k, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i siguiente = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 2));
+            cuenta = _mm_sub_epi16(cuenta, _mm_cmpeq_epi16(v, lf));
+            cuenta = _mm_sub_epi16(
+                cuenta, _mm_andnot_si128(_mm_cmpeq_epi16(siguiente, lf), _mm_cmpeq_epi16(v, cr)));
+        }
+        alignas(16) std::uint16_t partes[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(partes), cuenta);
+        for (const auto parte : partes)
+            lineas += parte;
     }
-    alignas(16) std::uint16_t partes[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(partes), cuenta);
-    for (const auto parte : partes)
-        lineas += parte;
 #endif
     for (; i + 2 <= n; i += 2) {
         const unsigned u = unidad(i);
@@ -160,16 +163,6 @@ std::size_t contarLineasUtf16(const char *p, std::size_t n, bool grande) noexcep
 
 } // namespace
 
-std::string_view lineasCompletas(std::string_view tramo, Codificacion codificacion) noexcept
-{
-    // A CR as the last unit read ends its line whether or not a LF follows it.
-    const std::size_t ancho = esUtf16(codificacion) ? 2 : 1;
-    std::size_t n = tramo.size() / ancho * ancho;
-    while (n > 0 && !terminaEn(tramo.data() + n - ancho, codificacion))
-        n -= ancho;
-    return tramo.substr(0, n);
-}
-
 std::size_t inicioDeLinea(
     std::string_view tramo, std::size_t en, Codificacion codificacion) noexcept
 {
@@ -180,11 +173,12 @@ std::size_t inicioDeLinea(
     return inicio;
 }
 
-std::size_t contarLineas(std::string_view tramo, Codificacion codificacion) noexcept
+std::size_t contarLineas(
+    std::string_view tramo, Codificacion codificacion, Vectores vectores) noexcept
 {
-    return esUtf16(codificacion)
-        ? contarLineasUtf16(tramo.data(), tramo.size(), codificacion == Codificacion::utf16be)
-        : contarLineasBytes(tramo.data(), tramo.size());
+    const bool avx2 = vectores == Vectores::mejores && hayAvx2();
+    return esUtf16(codificacion) ? contarLineasUtf16(tramo.data(), tramo.size(), codificacion, avx2)
+                                 : contarLineasBytes(tramo.data(), tramo.size(), avx2);
 }
 
 } // namespace util

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "util/textoMostrado.h"
 
+#include "util/utf8.h"
+
 #include <array>
 #include <cstdint>
 
@@ -15,24 +17,6 @@ constexpr std::array<std::uint16_t, 32> cp1252Alto
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// The UTF-8 of code point `cp` (below U+10000) into `destino`; its length.
-std::size_t utf8De(std::uint32_t cp, char *destino) noexcept
-{
-    if (cp < 0x80) {
-        destino[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        destino[0] = static_cast<char>(0xC0 | (cp >> 6));
-        destino[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    destino[0] = static_cast<char>(0xE0 | (cp >> 12));
-    destino[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    destino[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-}
-
 // The first maxLineaMostrada bytes or fewer, moved back to a character's start; "…" when
 // something was left out. For text that is UTF-8 already.
 std::string cortarUtf8(std::string_view linea)
@@ -40,8 +24,7 @@ std::string cortarUtf8(std::string_view linea)
     if (linea.size() <= maxLineaMostrada)
         return std::string(linea);
     std::size_t corte = maxLineaMostrada;
-    for (int i = 0; i < 3 && corte > 0 && (static_cast<unsigned char>(linea[corte]) & 0xC0) == 0x80;
-         ++i)
+    for (int i = 0; i < 3 && corte > 0 && esContinuacionUtf8(linea[corte]); ++i)
         --corte;
     return std::string(linea.substr(0, corte)) + "…";
 }
@@ -51,11 +34,11 @@ std::string desde1252(std::string_view inicio)
     std::string r;
     r.reserve(maxLineaMostrada + 3);
     std::size_t leidos = 0;
-    char u[3];
+    char u[4];
     for (; leidos < inicio.size(); ++leidos) {
         const auto b = static_cast<unsigned char>(inicio[leidos]);
         const std::uint32_t cp = b >= 0x80 && b < 0xA0 ? cp1252Alto[b - 0x80] : b;
-        const std::size_t n = utf8De(cp, u);
+        const std::size_t n = escribirUtf8(cp, u);
         if (r.size() + n > maxLineaMostrada)
             break;
         r.append(u, n);
@@ -66,43 +49,6 @@ std::string desde1252(std::string_view inicio)
 }
 
 } // namespace
-
-bool esUtf8(std::string_view texto) noexcept
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(texto.data());
-    const std::size_t n = texto.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t largo = 0;
-        std::uint32_t cp = 0;
-        std::uint32_t minimo = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            largo = 2, cp = c & 0x1F, minimo = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            largo = 3, cp = c & 0x0F, minimo = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            largo = 4, cp = c & 0x07, minimo = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i < largo)
-            return false;
-        for (std::size_t k = 1; k < largo; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += largo;
-    }
-    return true;
-}
 
 std::string lineaMostrada(
     std::string_view inicio, plataforma::ArchivoTexto::Codificacion codificacion)
@@ -120,11 +66,11 @@ std::string utf8Desde1252(std::string_view bytes)
 {
     std::string r;
     r.reserve(bytes.size() + bytes.size() / 8);
-    char u[3];
+    char u[4];
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         const std::uint32_t cp = b >= 0x80 && b < 0xA0 ? cp1252Alto[b - 0x80] : b;
-        r.append(u, utf8De(cp, u));
+        r.append(u, escribirUtf8(cp, u));
     }
     return r;
 }

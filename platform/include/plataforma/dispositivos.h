@@ -5,6 +5,8 @@
 // driver's codec files under /proc/asound), and their names from the PCI name list (libpci)
 // and the udev hardware database (libudev). No Qt here.
 
+#include "plataforma/descriptor.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -117,7 +119,7 @@ public:
 private:
     pci_access *acceso_ = nullptr;
     // The checked copy of the list that libpci reads, and the path it reads it by.
-    int copia_ = -1;
+    Descriptor copia_;
     std::string rutaCopia_;
     std::string error_;
 };

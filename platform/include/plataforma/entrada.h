@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "plataforma/descriptor.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,28 +55,6 @@ inline std::size_t buscarFinDeLinea(const char *desde, const char *hasta) noexce
 // The size of the read buffer of an ArchivoTexto: a line longer than this is read in
 // pieces, and a file's bytes are read this many at a time.
 constexpr std::size_t tamBufferLectura = 64 * 1024;
-
-// A file descriptor that closes itself.
-class Descriptor
-{
-public:
-    Descriptor() noexcept = default;
-    explicit Descriptor(int fd) noexcept
-        : fd_(fd)
-    { }
-    ~Descriptor();
-    Descriptor(Descriptor &&otro) noexcept
-        : fd_(std::exchange(otro.fd_, -1))
-    { }
-    Descriptor &operator=(Descriptor &&otro) noexcept;
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int fd() const noexcept { return fd_; }
-
-private:
-    int fd_ = -1;
-};
 
 // One file opened for sequential text input, read through a buffer of tamBufferLectura
 // bytes. Lines end at CR LF, LF or a lone CR; a last line without a terminator is a line;
@@ -146,6 +125,22 @@ public:
         return {buffer_.get() + inicio_, fin_ - inicio_};
     }
 
+    // The first bytes of enBuffer() through the last line end read so far: every line that
+    // starts in them ends in them (a CR as the last byte read ends its line, whether or not
+    // a LF follows). Empty when no line end has been read since the next line's start. The
+    // reader keeps the last line end it found and how far it looked, so no byte is looked
+    // at twice. Valid until the next call on this object.
+    std::string_view lineasCompletas() noexcept
+    {
+        if (saltarLF_)
+            return {};
+        if (buscadoHasta_ < desplazamiento_ + fin_)
+            buscarFinAsentado();
+        if (finAsentado_ <= posicion())
+            return {};
+        return {buffer_.get() + inicio_, static_cast<std::size_t>(finAsentado_ - posicion())};
+    }
+
     // Passes over the first `bytes` of enBuffer(), which must end just after a line's
     // terminator: the lines in them are then read.
     void consumir(std::size_t bytes) noexcept;
@@ -171,7 +166,8 @@ public:
     };
     static Contadores contadores() noexcept;
 
-    // The byte, or the UTF-16 unit in `c`'s byte order, that starts at `p`.
+    // The byte, or the UTF-16 unit in `c`'s byte order, that starts at `p`: the one decoding
+    // of a unit, for the reader and for everything that reads its buffer as stored.
     static unsigned unidadEn(const char *p, Codificacion c) noexcept
     {
         const auto *b = reinterpret_cast<const unsigned char *>(p);
@@ -191,6 +187,7 @@ private:
     Trozo leerTrozoBytes();
     Trozo leerTrozoUtf16();
     bool siguienteUnidad(std::uint32_t &unidad);
+    void buscarFinAsentado() noexcept;
 
     Descriptor fd_;
     // For the errors of its reads.
@@ -202,6 +199,10 @@ private:
     std::size_t fin_ = 0;
     bool agotado_ = false;
     bool saltarLF_ = false;
+    // Offsets in the file: just past the last line end found in what was read, and how far
+    // what was read has been looked through for one.
+    std::uint64_t finAsentado_ = 0;
+    std::uint64_t buscadoHasta_ = 0;
     // Bytes taken by the last siguienteUnidad, so that the unit can be put back.
     std::size_t anchoUltima_ = 0;
     Codificacion codificacion_ = Codificacion::bytes;

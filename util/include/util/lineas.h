@@ -13,16 +13,18 @@ namespace util {
 
 using Codificacion = plataforma::ArchivoTexto::Codificacion;
 
-// The first bytes of `tramo` through its last terminator: every line that starts in them
-// ends in them. Empty when `tramo` holds no terminator.
-std::string_view lineasCompletas(std::string_view tramo, Codificacion codificacion) noexcept;
-
 // Where, in `tramo`, the line that holds its byte `en` starts.
 std::size_t inicioDeLinea(
     std::string_view tramo, std::size_t en, Codificacion codificacion) noexcept;
 
+// The vector code a line count may use: the best this processor runs, or none beyond the
+// build's baseline (SSE2 on x86-64), the path a processor without AVX2 takes.
+enum class Vectores { mejores, basicos };
+
 // How many lines end in `tramo`, which must end just after a terminator (one per LF, one
-// per CR that no LF follows). Vector code where the processor has it.
-std::size_t contarLineas(std::string_view tramo, Codificacion codificacion) noexcept;
+// per CR that no LF follows), for a run of any length. Vector code where the processor has
+// it.
+std::size_t contarLineas(std::string_view tramo, Codificacion codificacion,
+    Vectores vectores = Vectores::mejores) noexcept;
 
 } // namespace util

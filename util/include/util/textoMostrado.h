@@ -27,10 +27,6 @@ constexpr std::size_t bytesGuardados = maxLineaMostrada + 4;
 std::string lineaMostrada(
     std::string_view inicio, plataforma::ArchivoTexto::Codificacion codificacion);
 
-// Whether `texto` is valid UTF-8: no stray or missing continuation byte, no overlong form,
-// no surrogate, nothing past U+10FFFF.
-bool esUtf8(std::string_view texto) noexcept;
-
 // `bytes` read as Windows' code page 1252, in UTF-8, whole (the same table as lineaMostrada).
 std::string utf8Desde1252(std::string_view bytes);
 
