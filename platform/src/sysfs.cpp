@@ -73,6 +73,16 @@ std::vector<std::string> nombresEn(const std::string &carpeta, int &codigo)
     return nombres;
 }
 
+std::string muestra(std::string_view contenido)
+{
+    std::string texto(contenido.substr(0, 40));
+    std::replace_if(
+        texto.begin(), texto.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    while (!texto.empty() && texto.back() == ' ')
+        texto.pop_back();
+    return texto;
+}
+
 int valorHex(char c) noexcept
 {
     if (c >= '0' && c <= '9')

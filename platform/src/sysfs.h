@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plataforma::sysfs {
@@ -26,6 +27,15 @@ std::string noSePudoLeer(const std::string &ruta, int codigo);
 // The names in a folder that do not start with '.', sorted; `codigo` gets the errno when
 // it cannot be listed (0 when it can).
 std::vector<std::string> nombresEn(const std::string &carpeta, int &codigo);
+
+// The text shown for what a file held: its first 40 bytes, line breaks as spaces, no
+// trailing space.
+std::string muestra(std::string_view contenido);
+
+inline bool empiezaCon(std::string_view texto, std::string_view prefijo) noexcept
+{
+    return texto.substr(0, prefijo.size()) == prefijo;
+}
 
 // The value of one hex digit, -1 for anything else.
 int valorHex(char c) noexcept;

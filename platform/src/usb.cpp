@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "usb.h"
+#include "lectores.h"
 
 #include "sysfs.h"
 
@@ -50,11 +50,8 @@ bool leerAtributos(const std::string &entrada, const char *const (&nombres)[N],
         }
         const auto valor = hexExacto(contenido, digitos[i]);
         if (!valor) {
-            std::string muestra = contenido.substr(0, 40);
-            std::replace(muestra.begin(), muestra.end(), '\n', ' ');
-            while (!muestra.empty() && muestra.back() == ' ')
-                muestra.pop_back();
-            errores.push_back("Valor no válido en " + ruta + ": \"" + muestra + "\"");
+            errores.push_back(
+                "Valor no válido en " + ruta + ": \"" + sysfs::muestra(contenido) + "\"");
             return false;
         }
         valores[i] = *valor;
