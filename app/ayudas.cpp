@@ -10,7 +10,13 @@
 
 void FrmBusqueda::dispositivosClick()
 {
-    DlgDispositivos dialogo(this, util::dispositivosDelEquipo(origenesDispositivos_));
+    OpcionesRecorrido opciones;
+    opciones.carpeta = txtDir->Text();
+    opciones.incluirSubdirs = chkSubdirs->Value() != 0;
+    // The window's search is under way while its button is off.
+    opciones.ventanaBuscando = !cmdBuscar->isEnabled();
+    opciones.hilos = configuracion_.hilos;
+    DlgDispositivos dialogo(this, util::dispositivosDelEquipo(origenesDispositivos_), opciones);
     if (dialogo.ejecutar() != QDialog::Accepted)
         return;
     const auto partes = util::partesIdHardware(dialogo.elegido());

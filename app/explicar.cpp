@@ -169,7 +169,9 @@ std::optional<std::string> version(const util::Candidato &c)
                                : std::nullopt;
 }
 
-std::string objetoJson(const util::Candidato &c)
+} // namespace
+
+std::string candidatoJson(const util::Candidato &c)
 {
     std::string s = "{\"archivo\":" + archivoJson(c.ruta);
     s += ",\"linea\":" + std::to_string(c.linea);
@@ -195,7 +197,7 @@ std::string objetoJson(const util::Candidato &c)
     return s;
 }
 
-std::string catalogo(const util::Candidato &c)
+std::string textoCatalogo(const util::Candidato &c)
 {
     return c.catalogo ? "catálogo presente (no verificado)" : "sin CatalogFile";
 }
@@ -205,7 +207,9 @@ std::string textoDriverVer(const util::Candidato &c)
     return fecha(c).value_or("sin fecha") + ", " + version(c).value_or("sin versión");
 }
 
-std::string bloque(const util::Candidato &c)
+namespace { } // namespace
+
+std::string bloqueCandidato(const util::Candidato &c)
 {
     const auto campo = [](const char *nombre, const std::optional<std::string> &valor) {
         // Padded by characters, not bytes: the names have accents.
@@ -240,7 +244,7 @@ std::string bloque(const util::Candidato &c)
     s += campo("proveedor:", c.proveedor);
     s += campo("clase:", c.clase);
     s += campo("DriverVer:", textoDriverVer(c));
-    s += campo("firma:", "?? " + catalogo(c));
+    s += campo("firma:", "?? " + textoCatalogo(c));
     s += "  ";
     s += c.ruta; // its own bytes, as the search lists it
     s += ':';
@@ -249,7 +253,8 @@ std::string bloque(const util::Candidato &c)
     return s;
 }
 
-// The chosen candidate of a device, or nullptr.
+namespace { } // namespace
+
 const util::Candidato *elegido(const std::vector<util::Candidato> &candidatos)
 {
     for (const auto &c : candidatos)
@@ -257,6 +262,8 @@ const util::Candidato *elegido(const std::vector<util::Candidato> &candidatos)
             return &c;
     return nullptr;
 }
+
+namespace {
 
 void error(const std::string &texto)
 {
@@ -387,7 +394,7 @@ int ejecutarExplicar(const std::vector<std::string> &argumentos)
             std::string s;
             if (orden.json) {
                 s = "{\"id\":" + cadenaJson(plataforma::comoLoMuestraUnControl(peticion.ids[d]))
-                    + ",\"mejor\":" + (mejor ? objetoJson(*mejor) : "null") + "}\n";
+                    + ",\"mejor\":" + (mejor ? candidatoJson(*mejor) : "null") + "}\n";
             } else {
                 s = peticion.ids[d] + "\t";
                 if (mejor)
@@ -404,7 +411,8 @@ int ejecutarExplicar(const std::vector<std::string> &argumentos)
         for (std::size_t i = 0; i < candidatos.size(); ++i) {
             const util::Candidato &c = candidatos[i];
             alguno = alguno || c.esModelo();
-            escribir(stdout, orden.json ? objetoJson(c) + "\n" : (i ? "\n" : "") + bloque(c));
+            escribir(stdout,
+                orden.json ? candidatoJson(c) + "\n" : (i ? "\n" : "") + bloqueCandidato(c));
         }
     }
     if (!salidaEscrita()) {

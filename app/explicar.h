@@ -5,6 +5,8 @@
 // device, ranked and explained) and -f (the best candidate of each ID of a list, in one
 // walk). Its options are read here, apart from the search's.
 
+#include "util/rango.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,3 +42,19 @@ int ejecutarExplicar(const std::vector<std::string> &argumentos);
 
 // The lines of --help about --explicar and -f.
 std::string textoAyudaExplicar();
+
+// A candidate as --explicar --json writes it: one compact object, keys in a fixed order.
+std::string candidatoJson(const util::Candidato &c);
+
+// Its DriverVer as the listing shows it: "2021-03-04, 1.2.3.4" ("sin fecha", "sin versión").
+std::string textoDriverVer(const util::Candidato &c);
+
+// "catálogo presente (no verificado)" or "sin CatalogFile".
+std::string textoCatalogo(const util::Candidato &c);
+
+// The chosen candidate among a device's, or nullptr.
+const util::Candidato *elegido(const std::vector<util::Candidato> &candidatos);
+
+// A candidate as --explicar lists it without --json: the rank line (marked "Windows
+// elegiría este" when chosen), one line per field, and its path and line number.
+std::string bloqueCandidato(const util::Candidato &c);

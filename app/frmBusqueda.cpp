@@ -2,6 +2,7 @@
 #include "frmBusqueda.h"
 
 #include "cajasVentana.h"
+#include "equipo.h"
 
 #include "plataforma/controles_qt.h"
 #include "plataforma/escritorio_qt.h"
@@ -49,6 +50,7 @@ FrmBusqueda::FrmBusqueda(const util::ConfiguracionBusqueda &configuracion,
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , configuracion_(configuracion)
     , bomba_(bomba)
+    , origenesDispositivos_(origenesDelEntorno())
 {
     setWindowTitle(QStringLiteral("Busqueda de drivers"));
     setFont(QFont(QStringLiteral("Arial"), 9));

@@ -2,6 +2,7 @@
 #include "lineaComandos.h"
 
 #include "busquedaConsola.h"
+#include "equipo.h"
 #include "explicar.h"
 
 #include "version.h"
@@ -381,6 +382,7 @@ std::string textoAyuda()
          "  quelvar --json -s /srv/drivers/red 10EC 8168 00011043\n"
          "  quelvar /srv/drivers 'PCI\\VEN_10EC&DEV_8168&SUBSYS_86771043&REV_15'\n";
     t += textoAyudaExplicar();
+    t += textoAyudaEquipo();
     return t;
 }
 
@@ -389,6 +391,8 @@ int ejecutarLineaComandos(int argc, char **argv)
     const std::vector<std::string> argumentos(argv + 1, argv + argc);
     if (pideExplicar(argumentos))
         return ejecutarExplicar(argumentos);
+    if (pideEquipo(argumentos))
+        return ejecutarEquipo(argumentos);
     const OrdenLinea orden = leerArgumentos(argumentos);
     switch (orden.accion) {
     case Accion::ayuda:
@@ -401,8 +405,7 @@ int ejecutarLineaComandos(int argc, char **argv)
         escribir(stderr, "quelvar: " + orden.motivo + "\n" + textoPruebeAyuda + "\n");
         return 2;
     case Accion::dispositivos:
-        return salidaCompleta(
-            util::listarDispositivos(std::cout, std::cerr, plataforma::OrigenesDispositivos {}));
+        return salidaCompleta(util::listarDispositivos(std::cout, std::cerr, origenesDelEntorno()));
     case Accion::buscar:
         break;
     }

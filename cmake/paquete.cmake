@@ -112,8 +112,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Liberation Sans, only when a Liberation package is installed (both packages measure the
 # same). The libraries found by shlibdeps are added to this.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
-# Qt's own Spanish texts (message box buttons, the folder dialog).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# Qt's own Spanish texts (message box buttons, the folder dialog); udev's hardware database
+# for the names of USB devices.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, udev")
 set(CPACK_STRIP_FILES ON)
 # Folders 0755 and the control files with Debian's own modes, whatever the umask.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -252,7 +252,7 @@ TEST_F(AyudasVentana, DispositivosDesdeElMenuYConF4EnLasTresCajas)
                          .contains(QKeySequence(Qt::Key_F4)))
             << i;
 
-    frm.setOrigenesDispositivos({arbol.ruta("no"), arbol.ruta("no"), arbol.ruta("no")});
+    frm.setOrigenesDispositivos({arbol.ruta("no"), arbol.ruta("no"), arbol.ruta("no"), nullptr});
     GanchoDialogoDispositivos gancho([](DlgDispositivos &) {});
     int esperadas = 0;
     for (auto *caja : {frm.txtVen, frm.txtDev, frm.txtsubsys}) {
@@ -305,7 +305,9 @@ TEST_F(AyudasVentana, ListaDeDispositivosFiltraOrdenaYLlenaLasCajas)
         for (int c = 0; c < cabecera->count(); ++c)
             titulos.push_back(
                 d.vista()->model()->headerData(c, Qt::Horizontal).toString().toStdString());
-        EXPECT_EQ(titulos, (Textos {"ID de hardware", "Clase", "Fabricante", "Dispositivo"}));
+        EXPECT_EQ(titulos,
+            (Textos {"ID de hardware", "Clase", "Fabricante", "Dispositivo", "Paquete", "Versión",
+                "Fecha", "Estado"}));
         EXPECT_EQ(d.filtro()->placeholderText(), QStringLiteral("Filtrar"));
         EXPECT_FALSE(d.sinDispositivos()->isVisible());
         EXPECT_TRUE(d.mensajes()->isVisible());
@@ -395,7 +397,7 @@ TEST_F(AyudasVentana, ListaDeDispositivosFiltraOrdenaYLlenaLasCajas)
 
 TEST_F(AyudasVentana, SinDispositivosLoDice)
 {
-    frm.setOrigenesDispositivos({arbol.ruta("no"), arbol.ruta("no"), arbol.ruta("no")});
+    frm.setOrigenesDispositivos({arbol.ruta("no"), arbol.ruta("no"), arbol.ruta("no"), nullptr});
     GanchoDialogoDispositivos gancho([&](DlgDispositivos &d) {
         EXPECT_EQ(d.filasVisibles(), Textos {});
         EXPECT_TRUE(d.sinDispositivos()->isVisible());

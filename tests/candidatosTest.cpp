@@ -80,6 +80,40 @@ TEST(BuscarCandidatos, OrdenDelRecorridoYSubcarpetas)
     EXPECT_EQ(rutas(s.candidatos[0]), (std::vector<std::string> {arbol.ruta("A/dos.INF") + ":6"}));
 }
 
+// Asked before each folder and file in walk order; a "no" ends the walk there with no result,
+// and nothing further is asked.
+TEST(BuscarCandidatos, SeguirParaElRecorrido)
+{
+    prueba::Arbol arbol;
+    const util::IdsDispositivo dispositivo = util::idsDesdeId("PCI\\VEN_8086&DEV_1502");
+    arbol.archivo("a/uno.inf", inf("PCI\\VEN_8086&DEV_1502"));
+    arbol.archivo("a/dos.inf", inf("PCI\\VEN_8086&DEV_1502"));
+    arbol.archivo("b/tres.inf", inf("PCI\\VEN_8086&DEV_1502"));
+    const std::vector<std::string> todos {arbol.ruta(), arbol.ruta("a"), arbol.ruta("a/dos.inf"),
+        arbol.ruta("a/uno.inf"), arbol.ruta("b"), arbol.ruta("b/tres.inf")};
+    for (std::size_t parar = 0; parar <= todos.size(); ++parar) {
+        SCOPED_TRACE(parar);
+        std::vector<std::string> preguntados;
+        const auto r = util::buscarCandidatos(
+            arbol.ruta(), true, {dispositivo}, {}, 4,
+            [](const std::string &, const std::string &) {},
+            [&](const std::string &ruta) {
+                preguntados.push_back(ruta);
+                return preguntados.size() <= parar;
+            });
+        if (parar == todos.size()) {
+            ASSERT_TRUE(r.has_value());
+            EXPECT_EQ(preguntados, todos);
+            EXPECT_EQ((*r)[0].size(), 3u);
+        } else {
+            EXPECT_FALSE(r.has_value());
+            EXPECT_EQ(preguntados,
+                std::vector<std::string>(
+                    todos.begin(), todos.begin() + static_cast<long>(parar) + 1));
+        }
+    }
+}
+
 // More items than the workers may leave done ahead of the collection, nested: the order is
 // still the walk's, with any number of workers.
 TEST(BuscarCandidatos, MuchosElementosEnOrden)

@@ -60,7 +60,8 @@ TEST(ListarDispositivos, UnaLineaPorDispositivoOrdenadaConSusNombres)
 TEST(ListarDispositivos, EstadoCeroUnoODos)
 {
     prueba::Arbol arbol;
-    OrigenesDispositivos origenes {arbol.ruta("sys"), arbol.ruta("asound"), arbol.ruta("pci.ids")};
+    OrigenesDispositivos origenes {
+        arbol.ruta("sys"), arbol.ruta("asound"), arbol.ruta("pci.ids"), nullptr};
 
     // Neither root exists: nothing listed, nothing wrong.
     auto s = listar(origenes);

@@ -267,10 +267,20 @@ TEST_F(ArbolDeMuestra, EntradasNoValidas)
             uso("la opción «--json» no lleva argumento")},
         {"prefijo con un valor", {"--js=1", r(""), "0E01", "0100"},
             uso("la opción «--json» no lleva argumento")},
-        {"dispositivos con una carpeta", {"--dispositivos", "/"},
-            uso("--dispositivos no lleva otros argumentos")},
-        {"dispositivos con -s", {"-s", "--dispositivos"},
-            uso("--dispositivos no lleva otros argumentos")},
+        {"dispositivos con dos carpetas", {"--dispositivos", r(""), "x"},
+            uso("sobra el argumento «x»")},
+        {"dispositivos con -s y sin carpeta", {"-s", "--dispositivos"},
+            uso("-s, --csv y --objetivo van con CARPETA")},
+        {"dispositivos con --csv y sin carpeta", {"--dispositivos", "--csv"},
+            uso("-s, --csv y --objetivo van con CARPETA")},
+        {"dispositivos con --json y --csv", {"--dispositivos", "--json", "--csv", r("")},
+            uso("--json y --csv no van juntas")},
+        {"dispositivos con un objetivo mal escrito",
+            {"--dispositivos", "--objetivo", "mips", r("")},
+            uso("objetivo no válido: «mips» (x86, amd64 o arm64, y si acaso "
+                ":mayor.menor[.compilación])")},
+        {"dispositivos con una opción desconocida", {"--dispositivos", "-x", r("")},
+            uso("opción desconocida «-x»")},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -392,7 +402,9 @@ bool tieneFormaDeDispositivo(const std::string &linea)
     return encaja(id, "PCI\\VEN_hhhh&DEV_hhhh&SUBSYS_hhhhhhhh")
         || encaja(id, "PCI\\VEN_hhhh&DEV_hhhh&SUBSYS_hhhhhhhh&REV_hh")
         || encaja(id, "HDAUDIO\\FUNC_01&VEN_hhhh&DEV_hhhh&SUBSYS_hhhhhhhh")
-        || encaja(id, "HDAUDIO\\FUNC_02&VEN_hhhh&DEV_hhhh&SUBSYS_hhhhhhhh");
+        || encaja(id, "HDAUDIO\\FUNC_02&VEN_hhhh&DEV_hhhh&SUBSYS_hhhhhhhh")
+        || encaja(id, "USB\\VID_hhhh&PID_hhhh&REV_hhhh")
+        || encaja(id, "USB\\VID_hhhh&PID_hhhh&REV_hhhh&MI_hh");
 }
 
 // The real program's device list of this computer is what the listing function gives for
@@ -414,12 +426,11 @@ TEST(LineaComandos, DispositivosDeEsteEquipo)
     for (std::string linea; std::getline(lineas, linea);)
         EXPECT_TRUE(tieneFormaDeDispositivo(linea)) << linea;
 
-    const auto mal = correrQuelvar({"--dispositivos", "/"});
+    const auto mal = correrQuelvar({"--dispositivos", "/a", "/b"});
     EXPECT_EQ(mal.estado, 2);
     EXPECT_EQ(mal.salida, "");
-    EXPECT_EQ(mal.error,
-        std::string("quelvar: --dispositivos no lleva otros argumentos\n") + textoPruebeAyuda
-            + "\n");
+    EXPECT_EQ(
+        mal.error, std::string("quelvar: sobra el argumento «/b»\n") + textoPruebeAyuda + "\n");
 }
 
 // The children above run with no display and a platform that does not exist: the window

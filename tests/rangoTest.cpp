@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -493,8 +494,26 @@ TEST(IdsDispositivo, ListasPorBus)
         {"HD Audio sin revisión",
             util::idsDesdeId("HDAUDIO\\FUNC_01&VEN_10EC&DEV_0255&SUBSYS_10280798"),
             {{"HDAUDIO\\FUNC_01&VEN_10EC&DEV_0255&SUBSYS_10280798"}, {}}},
-        {"forma desconocida", util::idsDesdeId("usb\\vid_046d&pid_c52b"),
+        {"USB solo VID y PID desde su id", util::idsDesdeId("usb\\vid_046d&pid_c52b"),
             {{"USB\\VID_046D&PID_C52B"}, {}}},
+        {"USB desde su id", util::idsDesdeId("USB\\VID_046D&PID_C52B&REV_1201"),
+            {{"USB\\VID_046D&PID_C52B&REV_1201", "USB\\VID_046D&PID_C52B"}, {}}},
+        {"interfaz USB desde su id", util::idsDesdeId("USB\\VID_8087&PID_0A2B&REV_0001&MI_01"),
+            {{"USB\\VID_8087&PID_0A2B&REV_0001&MI_01", "USB\\VID_8087&PID_0A2B&MI_01"}, {}}},
+        {"USB con su clase", util::idsUsb({"046d", "c52b", "1201", {}, "03", "01", "02"}),
+            {{"USB\\VID_046D&PID_C52B&REV_1201", "USB\\VID_046D&PID_C52B"},
+                {"USB\\CLASS_03&SUBCLASS_01&PROT_02", "USB\\CLASS_03&SUBCLASS_01",
+                    "USB\\CLASS_03"}}},
+        {"interfaz USB con su clase",
+            util::idsUsb({"8087", "0a2b", "0001", "01", "e0", "01", "01"}),
+            {{"USB\\VID_8087&PID_0A2B&REV_0001&MI_01", "USB\\VID_8087&PID_0A2B&MI_01"},
+                {"USB\\CLASS_E0&SUBCLASS_01&PROT_01", "USB\\CLASS_E0&SUBCLASS_01",
+                    "USB\\CLASS_E0"}}},
+        {"USB compuesto", util::idsUsb({"8087", "0a2b", "0001", {}, {}, {}, {}, true}),
+            {{"USB\\VID_8087&PID_0A2B&REV_0001", "USB\\VID_8087&PID_0A2B"}, {"USB\\COMPOSITE"}}},
+        {"forma desconocida", util::idsDesdeId("acpi\\pnp0a08"), {{"ACPI\\PNP0A08"}, {}}},
+        {"USB con algo más", util::idsDesdeId("USB\\VID_046D&PID_C52B&XX"),
+            {{"USB\\VID_046D&PID_C52B&XX"}, {}}},
         {"PCI con algo más", util::idsDesdeId("PCI\\VEN_8086&DEV_1502&XX"),
             {{"PCI\\VEN_8086&DEV_1502&XX"}, {}}},
     };
@@ -502,6 +521,84 @@ TEST(IdsDispositivo, ListasPorBus)
         SCOPED_TRACE(caso.nombre);
         EXPECT_EQ(caso.obtenido.hardware, caso.esperado.hardware);
         EXPECT_EQ(caso.obtenido.compatibles, caso.esperado.compatibles);
+    }
+}
+
+// The quick test on a file's bytes says yes exactly where one of many devices' IDs stands as
+// a whole token, whichever bus and however many IDs share a prefix.
+TEST(PrefiltroIds, ComoContieneIdConMuchosIds)
+{
+    std::vector<std::string> ids;
+    const auto anadir = [&](const IdsDispositivo &d) {
+        ids.insert(ids.end(), d.hardware.begin(), d.hardware.end());
+        ids.insert(ids.end(), d.compatibles.begin(), d.compatibles.end());
+    };
+    for (int v = 0; v < 40; ++v) {
+        char ven[8];
+        std::snprintf(ven, sizeof ven, "%04X", 0x1000 + v * 7);
+        anadir(util::idsPci({ven, "15B8", "86721043", "03", "020000"}));
+    }
+    anadir(util::idsPci({"8086", "1502", {}, {}, {}}));
+    anadir(util::idsDesdeId("HDAUDIO\\FUNC_01&VEN_10EC&DEV_0892&SUBSYS_1458A002"));
+    anadir(util::idsUsb({"046d", "c52b", "1201", {}, "03", "01", "02"}));
+    anadir(util::idsDesdeId("ACPI\\PNP0A08"));
+    const util::PrefiltroIds prefiltro(ids);
+    const auto referencia = [&](const std::string &t) {
+        for (const std::string &id : ids)
+            if (util::contieneId(t, util::Patron(id)))
+                return true;
+        return false;
+    };
+    const std::string textos[] = {
+        "PCI\\VEN_1007&DEV_15B8&SUBSYS_86721043",
+        "x = i, pci\\ven_100e&dev_15b8",
+        "PCI\\VEN_1008&DEV_15B8",
+        "PCI\\VEN_8086&DEV_15021",
+        "PCI\\VEN_8086&DEV_1502",
+        "%D%=I,PCI\\VEN_8086",
+        "PCI\\VEN_80861",
+        "PCI\\VEN_",
+        "PCI\\VEN_10",
+        "APCI\\VEN_8086",
+        "PCI\\CC_0200",
+        "PCI\\CC_02001",
+        "HDAUDIO\\FUNC_01&VEN_10EC&DEV_0892&SUBSYS_1458A002&REV_1000",
+        "HDAUDIO\\FUNC_01&VEN_10EC&DEV_0892",
+        "USB\\Class_03&SubClass_01",
+        "USB\\VID_046D&PID_C52B&MI_00",
+        "USB\\VID_046D&PID_C52C",
+        "acpi\\pnp0a08",
+        "ACPI\\PNP0A09",
+        "; PCI\\VEN_1015&CC_0200 PCI\\VEN_9999",
+    };
+    // Nothing of any ID: the quick test says no, in either form.
+    for (const std::string t : {"PCI\\VEN_9999&DEV_0001", "USB\\VID_0001", "HDAUDIO\\FUNC_02"}) {
+        SCOPED_TRACE(t);
+        std::string le;
+        for (const char c : t) {
+            le += c;
+            le += '\0';
+        }
+        EXPECT_FALSE(prefiltro.tieneToken(t, true, true));
+        EXPECT_FALSE(prefiltro.puedeContener(le, true));
+    }
+    for (const std::string &t : textos) {
+        SCOPED_TRACE(t);
+        for (const std::string &entorno : {t, "a=b\r\n" + t + "\r\n", "  " + t + ";x"}) {
+            EXPECT_EQ(prefiltro.tieneToken(entorno, true, true), referencia(entorno));
+            // In UTF-16, either order: never no where the ID is.
+            std::string le, be;
+            for (const char c : entorno) {
+                le += c;
+                le += '\0';
+                be += '\0';
+                be += c;
+            }
+            if (referencia(entorno)) {
+                EXPECT_TRUE(prefiltro.puedeContener(le, true));
+                EXPECT_TRUE(prefiltro.puedeContener(be, true));
+            }
+        }
     }
 }
 

@@ -311,6 +311,13 @@ std::vector<std::vector<Candidato>> buscarCandidatos(const std::string &carpeta,
     bool incluirSubdirs, const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo,
     unsigned hilos, const AvisoCandidatos &aviso)
 {
+    return *buscarCandidatos(carpeta, incluirSubdirs, dispositivos, objetivo, hilos, aviso, {});
+}
+
+std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::string &carpeta,
+    bool incluirSubdirs, const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo,
+    unsigned hilos, const AvisoCandidatos &aviso, const SeguirCandidatos &seguir)
+{
     const plataforma::FileSystemObject fso;
     const plataforma::Folder raiz = fso.GetFolder(carpeta);
 
@@ -338,7 +345,14 @@ std::vector<std::vector<Candidato>> buscarCandidatos(const std::string &carpeta,
         // let go once it is collected.
         std::size_t orden = 0;
         Clave claveArchivo;
+        bool parado = false;
+        const auto sigue = [&](const std::string &ruta) {
+            parado = parado || (seguir && !seguir(ruta));
+            return !parado;
+        };
         const auto recoger = [&](auto &&recoger, Nodo &nodo) -> void {
+            if (!sigue(nodo.carpeta.Path()))
+                return;
             trabajo.esperar(nodo.clave, [&] { return nodo.listado; });
             if (nodo.error) {
                 aviso(nodo.carpeta.Path(), *nodo.error);
@@ -346,6 +360,8 @@ std::vector<std::vector<Candidato>> buscarCandidatos(const std::string &carpeta,
             }
             for (std::size_t i = 0; i < nodo.archivos.size(); ++i) {
                 Elemento &e = nodo.archivos[i];
+                if (!sigue(e.ruta))
+                    return;
                 claveArchivo = nodo.clave;
                 claveArchivo.push_back(static_cast<std::uint32_t>(i));
                 trabajo.esperar(claveArchivo, [&] { return e.leido; });
@@ -362,6 +378,9 @@ std::vector<std::vector<Candidato>> buscarCandidatos(const std::string &carpeta,
             }
             for (auto &h : nodo.hijas) {
                 recoger(recoger, *h);
+                // A walk ended early leaves the folder to the workers still in it.
+                if (parado)
+                    return;
                 h.reset();
             }
         };
@@ -372,6 +391,8 @@ std::vector<std::vector<Candidato>> buscarCandidatos(const std::string &carpeta,
             throw;
         }
         trabajo.terminar();
+        if (parado)
+            return std::nullopt;
     }
     for (auto &candidatos : resultado)
         ordenarCandidatos(candidatos);

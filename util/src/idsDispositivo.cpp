@@ -3,15 +3,18 @@
 
 #include "util/mayusculas.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 namespace util {
 
 namespace {
 
-// Which kind of device a row is for: a PCI one by its SUBSYS, an HD Audio one always.
-enum class Cuando { siempre, subsysCero, subsysNoCero };
+// Which kind of device a row is for: a PCI one by its SUBSYS, a USB one by whether it is an
+// interface or a composite parent, an HD Audio one always.
+enum class Cuando { siempre, subsysCero, subsysNoCero, sinInterfaz, interfaz, compuesto };
 
 // One ID of a table: the list it goes to, when, and its text, where {x} stands for the
 // part named x; a row that names a part not given is left out.
@@ -49,6 +52,17 @@ constexpr Fila tablaHdAudio[] = {
     {false, Cuando::siempre, "HDAUDIO\\FUNC_{f}&VEN_{v}&DEV_{d}&SUBSYS_{s}"},
 };
 
+constexpr Fila tablaUsb[] = {
+    {false, Cuando::sinInterfaz, "USB\\VID_{v}&PID_{d}&REV_{r}"},
+    {false, Cuando::sinInterfaz, "USB\\VID_{v}&PID_{d}"},
+    {false, Cuando::interfaz, "USB\\VID_{v}&PID_{d}&REV_{r}&MI_{m}"},
+    {false, Cuando::interfaz, "USB\\VID_{v}&PID_{d}&MI_{m}"},
+    {true, Cuando::siempre, "USB\\Class_{c}&SubClass_{s}&Prot_{p}"},
+    {true, Cuando::siempre, "USB\\Class_{c}&SubClass_{s}"},
+    {true, Cuando::siempre, "USB\\Class_{c}"},
+    {true, Cuando::compuesto, "USB\\COMPOSITE"},
+};
+
 using Valores = std::array<std::pair<char, std::optional<std::string>>, 7>;
 
 // `plantilla` with its parts filled in; none when one of them was not given.
@@ -76,11 +90,13 @@ std::optional<std::string> rellenar(std::string_view plantilla, const Valores &v
 }
 
 template <std::size_t N>
-IdsDispositivo expandir(const Fila (&tabla)[N], Cuando caso, const Valores &valores)
+IdsDispositivo expandir(
+    const Fila (&tabla)[N], std::initializer_list<Cuando> casos, const Valores &valores)
 {
     IdsDispositivo ids;
     for (const Fila &f : tabla) {
-        if (f.cuando != Cuando::siempre && f.cuando != caso)
+        if (f.cuando != Cuando::siempre
+            && std::find(casos.begin(), casos.end(), f.cuando) == casos.end())
             continue;
         if (auto id = rellenar(f.plantilla, valores))
             (f.compatible ? ids.compatibles : ids.hardware).push_back(std::move(*id));
@@ -136,7 +152,7 @@ IdsDispositivo idsPci(const PartesPci &p)
     }};
     // A SUBSYS not given is taken as zero, without the rows that would write it.
     const bool cero = !subsys || *subsys == "00000000";
-    return expandir(tablaPci, cero ? Cuando::subsysCero : Cuando::subsysNoCero, valores);
+    return expandir(tablaPci, {cero ? Cuando::subsysCero : Cuando::subsysNoCero}, valores);
 }
 
 IdsDispositivo idsHdAudio(const PartesHdAudio &p)
@@ -150,7 +166,28 @@ IdsDispositivo idsHdAudio(const PartesHdAudio &p)
         {'6', std::nullopt},
         {'4', std::nullopt},
     }};
-    return expandir(tablaHdAudio, Cuando::siempre, valores);
+    return expandir(tablaHdAudio, {}, valores);
+}
+
+IdsDispositivo idsUsb(const PartesUsb &p)
+{
+    const Valores valores = {{
+        {'v', mayusculas(p.vid)},
+        {'d', mayusculas(p.pid)},
+        {'r', mayusculasSi(p.rev)},
+        {'m', mayusculasSi(p.interfaz)},
+        {'c', mayusculasSi(p.clase)},
+        {'s', mayusculasSi(p.subclase)},
+        {'p', mayusculasSi(p.protocolo)},
+    }};
+    const Cuando forma = p.interfaz ? Cuando::interfaz : Cuando::sinInterfaz;
+    auto ids = p.compuesto ? expandir(tablaUsb, {forma, Cuando::compuesto}, valores)
+                           : expandir(tablaUsb, {forma}, valores);
+    // The table keeps Windows' spelling; the lists are upper case, as every bus's are.
+    for (auto *lista : {&ids.hardware, &ids.compatibles})
+        for (std::string &id : *lista)
+            id = mayusculas(id);
+    return ids;
 }
 
 IdsDispositivo idsDesdeId(std::string_view id)
@@ -182,6 +219,18 @@ IdsDispositivo idsDesdeId(std::string_view id)
             p.rev = parte(id, pos, "&REV_", 4);
             if (pos == id.size())
                 return idsHdAudio(p);
+        }
+    }
+    pos = 0;
+    if (auto vid = parte(id, pos, "USB\\VID_", 4)) {
+        PartesUsb p;
+        p.vid = std::move(*vid);
+        if (auto pid = parte(id, pos, "&PID_", 4)) {
+            p.pid = std::move(*pid);
+            p.rev = parte(id, pos, "&REV_", 4);
+            p.interfaz = parte(id, pos, "&MI_", 2);
+            if (pos == id.size())
+                return idsUsb(p);
         }
     }
     return {{mayusculas(id)}, {}};

@@ -533,44 +533,130 @@ PrefiltroIds::PrefiltroIds(const std::vector<std::string> &ids)
                 a.ids.push_back({Patron(m), o});
                 break;
             }
+    std::vector<std::string> prefijos;
+    for (std::size_t i = 0; i < anclas_.size(); ++i) {
+        const std::string &t = anclas_[i].texto;
+        const std::size_t guion = t.find('_');
+        if (guion == std::string::npos || guion < 3) {
+            sueltas_.push_back(i);
+            continue;
+        }
+        const std::string prefijo = t.substr(0, guion + 1);
+        const auto g = static_cast<std::size_t>(
+            std::find(prefijos.begin(), prefijos.end(), prefijo) - prefijos.begin());
+        if (g == prefijos.size()) {
+            prefijos.push_back(prefijo);
+            grupos_.push_back({Patron(prefijo), Patron(imagenUtf16(prefijo)), prefijo.size(), {}});
+        }
+        Grupo &grupo = grupos_[g];
+        const std::string resto = t.substr(prefijo.size());
+        auto r = std::find_if(grupo.resto.begin(), grupo.resto.end(),
+            [&](const auto &par) { return par.first == resto.size(); });
+        if (r == grupo.resto.end()) {
+            grupo.resto.push_back({resto.size(), {}});
+            r = std::prev(grupo.resto.end());
+        }
+        r->second.emplace(resto, i);
+    }
 }
 
 bool PrefiltroIds::puedeContener(std::string_view bytes, bool utf16) const noexcept
 {
-    for (const Ancla &a : anclas_)
-        if ((utf16 ? a.utf16 : a.patron).primera(bytes) != std::string_view::npos)
+    if (!utf16) {
+        for (const Ancla &a : anclas_)
+            if (a.patron.primera(bytes) != std::string_view::npos)
+                return true;
+        return false;
+    }
+    // An anchor's image is its prefix's, a NUL, then every character of the rest followed
+    // by a NUL but the last.
+    std::string resto;
+    for (const Grupo &g : grupos_) {
+        for (std::size_t desde = 0; desde < bytes.size();) {
+            const std::size_t q = g.prefijoUtf16.primera(bytes.substr(desde));
+            if (q == std::string_view::npos)
+                break;
+            const std::size_t p = desde + q;
+            desde = p + 1;
+            const std::size_t inicio = p + 2 * g.largo;
+            for (const auto &[largo, anclas] : g.resto) {
+                if (largo == 0) {
+                    if (anclas.count(std::string()))
+                        return true;
+                    continue;
+                }
+                if (inicio + 2 * (largo - 1) >= bytes.size())
+                    continue;
+                bool nulos = true;
+                resto.clear();
+                for (std::size_t k = 0; k < largo; ++k) {
+                    nulos = nulos && bytes[inicio + 2 * k - 1] == '\0';
+                    resto += bytes[inicio + 2 * k];
+                }
+                if (nulos && anclas.count(mayusculas(resto)))
+                    return true;
+            }
+        }
+    }
+    for (const std::size_t i : sueltas_)
+        if (anclas_[i].utf16.primera(bytes) != std::string_view::npos)
             return true;
+    return false;
+}
+
+bool PrefiltroIds::tokenEn(const Ancla &a, std::string_view texto, std::size_t p, bool inicioReal,
+    bool finReal) const noexcept
+{
+    for (const auto &[id, o] : a.ids) {
+        if (p < o) {
+            if (!inicioReal)
+                return true; // it may start before this piece
+            continue;
+        }
+        const std::size_t inicio = p - o;
+        const std::size_t fin = inicio + id.largo();
+        if (fin > texto.size()) {
+            if (!finReal)
+                return true; // it may end after this piece
+            continue;
+        }
+        // A neighbour beyond the piece is unknown: taken as a delimiter.
+        if (id.primera(texto.substr(inicio, id.largo())) == 0
+            && (inicio == 0 || !esParteDeId(texto[inicio - 1]))
+            && (fin == texto.size() || !esParteDeId(texto[fin])))
+            return true;
+    }
     return false;
 }
 
 bool PrefiltroIds::tieneToken(std::string_view texto, bool inicioReal, bool finReal) const noexcept
 {
-    for (const Ancla &a : anclas_) {
+    for (const Grupo &g : grupos_) {
+        for (std::size_t desde = 0; desde < texto.size();) {
+            const std::size_t q = g.prefijo.primera(texto.substr(desde));
+            if (q == std::string_view::npos)
+                break;
+            const std::size_t p = desde + q;
+            desde = p + 1;
+            for (const auto &[largo, anclas] : g.resto) {
+                if (p + g.largo + largo > texto.size())
+                    continue;
+                const auto a = anclas.find(mayusculas(texto.substr(p + g.largo, largo)));
+                if (a != anclas.end() && tokenEn(anclas_[a->second], texto, p, inicioReal, finReal))
+                    return true;
+            }
+        }
+    }
+    for (const std::size_t i : sueltas_) {
+        const Ancla &a = anclas_[i];
         for (std::size_t desde = 0; desde < texto.size();) {
             const std::size_t q = a.patron.primera(texto.substr(desde));
             if (q == std::string_view::npos)
                 break;
             const std::size_t p = desde + q;
             desde = p + 1;
-            for (const auto &[id, o] : a.ids) {
-                if (p < o) {
-                    if (!inicioReal)
-                        return true; // it may start before this piece
-                    continue;
-                }
-                const std::size_t inicio = p - o;
-                const std::size_t fin = inicio + id.largo();
-                if (fin > texto.size()) {
-                    if (!finReal)
-                        return true; // it may end after this piece
-                    continue;
-                }
-                // A neighbour beyond the piece is unknown: taken as a delimiter.
-                if (id.primera(texto.substr(inicio, id.largo())) == 0
-                    && (inicio == 0 || !esParteDeId(texto[inicio - 1]))
-                    && (fin == texto.size() || !esParteDeId(texto[fin])))
-                    return true;
-            }
+            if (tokenEn(a, texto, p, inicioReal, finReal))
+                return true;
         }
     }
     return false;

@@ -8,6 +8,7 @@
 #include "util/rango.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ using AvisoCandidatos = std::function<void(const std::string &ruta, const std::s
 std::vector<std::vector<Candidato>> buscarCandidatos(const std::string &carpeta,
     bool incluirSubdirs, const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo,
     unsigned hilos, const AvisoCandidatos &aviso);
+
+// Asked on the caller's thread, with its path, before each folder and each setup file is
+// taken in walk order; answering false ends the walk there.
+using SeguirCandidatos = std::function<bool(const std::string &ruta)>;
+
+// The same walk, asking `seguir` (when given) as it goes: none when it answered false, the
+// threads it started all ended by then.
+std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::string &carpeta,
+    bool incluirSubdirs, const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo,
+    unsigned hilos, const AvisoCandidatos &aviso, const SeguirCandidatos &seguir);
 
 // How many bytes of a setup file are read at a time to look for the IDs; a file no longer
 // than this is read only once.

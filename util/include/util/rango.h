@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,7 +124,22 @@ private:
         Patron patron, utf16;
         std::vector<std::pair<Patron, std::size_t>> ids;
     };
+    // Anchors that share a prefix up to their first '_' ("PCI\VEN_") are found together:
+    // one pass for the prefix, then what follows it looked up, by length, among theirs.
+    struct Grupo
+    {
+        Patron prefijo, prefijoUtf16;
+        std::size_t largo;
+        std::vector<std::pair<std::size_t, std::unordered_map<std::string, std::size_t>>> resto;
+    };
+    // Whether the ID of anchor `a` found at `p` of `texto` is there as a whole token (or may
+    // be, beyond the piece).
+    bool tokenEn(const Ancla &a, std::string_view texto, std::size_t p, bool inicioReal,
+        bool finReal) const noexcept;
+
     std::vector<Ancla> anclas_;
+    std::vector<Grupo> grupos_;
+    std::vector<std::size_t> sueltas_; // the anchors of no group, looked for one by one
     std::size_t solape_ = 0;
 };
 
