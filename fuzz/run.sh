@@ -50,7 +50,9 @@ correr "$salida/lectorCoincidencia" -max_total_time="$segundos" -max_len=8192 -t
 
 # The PCI name list's check against libpci itself.
 clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/listaNombresPci.cpp platform/src/descriptor.cpp \
-    platform/src/dispositivos.cpp platform/src/error.cpp -lpci -o "$salida/listaNombresPci"
+    platform/src/nombresPci.cpp platform/src/listaNombres.cpp platform/src/sysfs.cpp \
+    platform/src/error.cpp -lpci \
+    -o "$salida/listaNombresPci"
 mkdir -p "$salida/corpusNombres"
 correr "$salida/listaNombresPci" -max_total_time="$segundos" -max_len=4096 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$salida/hallazgos/" \
