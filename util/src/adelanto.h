@@ -7,6 +7,7 @@
 // the window's thread looks at what is ready, waits on the workers' signal, and does all
 // the showing itself.
 
+#include "colaRecorrido.h"
 #include "parada.h"
 #include "senal.h"
 
@@ -24,17 +25,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace util::detalle {
-
-// A place in the walk: the child indices from the chosen folder down, and below a folder
-// [0, i] for its i-th file and [c + 1] for its c-th subfolder, so that comparing two
-// places as sequences is comparing them in the order the walk reaches them.
-using Lugar = std::vector<std::uint32_t>;
 
 // One setup file scanned by a worker.
 struct ArchivoAdelantado
@@ -62,10 +57,10 @@ struct Listado
     plataforma::Carpetas subcarpetas;
 };
 
-// One folder of the walk, and its listing once a worker has made it.
-struct CarpetaAdelantada : Listado
+// One folder of the walk, its place in the walk's order, and its listing once a worker
+// has made it.
+struct CarpetaAdelantada : Listado, NodoRecorrido
 {
-    Lugar lugar;
     std::string ruta;
     std::weak_ptr<CarpetaAdelantada> yo;
     enum class Estado { sinListar, listando, listada } estado = Estado::sinListar;
