@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <random>
@@ -21,11 +22,13 @@ using util::detalle::ColaRecorrido;
 using util::detalle::Lugar;
 using util::detalle::NodoRecorrido;
 
-// A tree's shape: a folder's number of setup files and its subfolders.
+// A tree's shape: a folder's number of setup files, its subfolders, and the bytes its
+// listing holds.
 struct Forma
 {
     std::uint32_t archivos = 0;
     std::vector<Forma> hijas;
+    std::size_t bytes = 0;
 };
 
 // The nodes of a shape, made as the walk reaches them; named "r", "r/a", "r/a/b", and a
@@ -118,11 +121,12 @@ TEST(ColaRecorrido, LosLugaresSeOrdenanComoLosRecorre)
 // One taker and the window, as the workers and the window share the queue: the taker
 // takes the first work that fits, listing a folder as soon as it takes it; when nothing
 // fits, the window replays the first item not yet replayed. "+x" is x taken, "-x" x
-// replayed.
-std::string repartir(const Forma &forma, std::size_t limite, std::size_t &masAdelantados)
+// replayed. A folder's listing is known to hold its bytes when it is taken.
+std::string repartir(const Forma &forma, std::size_t limite, std::size_t &masAdelantados,
+    std::size_t limiteBytes = SIZE_MAX)
 {
     Arbol arbol(forma);
-    ColaRecorrido cola(limite);
+    ColaRecorrido cola(limite, limiteBytes);
     cola.poner(Lugar::carpeta(arbol.raiz));
     std::deque<Lugar> tomados;
     std::string traza;
@@ -137,20 +141,25 @@ std::string repartir(const Forma &forma, std::size_t limite, std::size_t &masAde
                 cola.poner(Lugar::hija(padre, e->indice + 1));
             continue;
         }
-        if (e && cola.cabe(*e)) {
-            const auto &n = static_cast<const Arbol::Nodo &>(*e->nodo);
+        const auto *n = e ? static_cast<const Arbol::Nodo *>(e->nodo) : nullptr;
+        const std::size_t bytes = e && e->tipo == Lugar::Tipo::carpeta ? n->forma->bytes : 0;
+        if (e && cola.cabe(*e, bytes)) {
             cola.quitar(*e);
-            cola.tomar(*e);
+            cola.tomar(*e, bytes);
+            // Past the bytes' bound only with nothing else held: the item the window waits for.
+            if (!tomados.empty()) {
+                EXPECT_LE(cola.bytesAdelantados(), limiteBytes) << Arbol::nombre(*e);
+            }
             tomados.push_back(*e);
             traza += " +" + Arbol::nombre(*e);
             masAdelantados = std::max(masAdelantados, cola.adelantados());
             if (e->tipo == Lugar::Tipo::carpeta) {
-                if (n.forma->archivos > 0)
-                    cola.poner(Lugar::archivo(n, 0));
-                if (!n.forma->hijas.empty())
-                    cola.poner(Lugar::hija(n, 0));
-            } else if (e->indice + 1 < n.forma->archivos) {
-                cola.poner(Lugar::archivo(n, e->indice + 1));
+                if (n->forma->archivos > 0)
+                    cola.poner(Lugar::archivo(*n, 0));
+                if (!n->forma->hijas.empty())
+                    cola.poner(Lugar::hija(*n, 0));
+            } else if (e->indice + 1 < n->forma->archivos) {
+                cola.poner(Lugar::archivo(*n, e->indice + 1));
             }
             continue;
         }
@@ -162,6 +171,7 @@ std::string repartir(const Forma &forma, std::size_t limite, std::size_t &masAde
     }
     EXPECT_TRUE(cola.vacia());
     EXPECT_EQ(cola.adelantados(), 0u);
+    EXPECT_EQ(cola.bytesAdelantados(), 0u);
     return traza.substr(1);
 }
 
@@ -169,12 +179,16 @@ TEST(ColaRecorrido, RepartePorOrdenDentroDelLimite)
 {
     const Forma dosArchivos {2, {}};
     const Forma arbol {1, {{2, {{1, {}}}}, {0, {}}, {1, {}}}};
+    // Three subfolders whose listings hold 10 bytes each, or 5, 50 and 5.
+    const Forma tresListados {0, {{0, {}, 10}, {0, {}, 10}, {0, {}, 10}}};
+    const Forma unoGrande {0, {{0, {}, 5}, {0, {}, 50}, {0, {}, 5}}};
     struct Caso
     {
         const char *nombre;
         Forma forma;
         std::size_t limite;
         const char *traza;
+        std::size_t limiteBytes = SIZE_MAX;
     };
     const Caso casos[] = {
         {"carpeta sola", {}, 1, "+r -r"},
@@ -189,11 +203,16 @@ TEST(ColaRecorrido, RepartePorOrdenDentroDelLimite)
         {"el arbol entero adelante", arbol, 10,
             "+r +r:0 +r/a +r/a:0 +r/a:1 +r/a/a +r/a/a:0 +r/b +r/c +r/c:0 "
             "-r -r:0 -r/a -r/a:0 -r/a:1 -r/a/a -r/a/a:0 -r/b -r/c -r/c:0"},
+        {"los listados, hasta sus bytes", tresListados, 10, "+r +r/a +r/b -r -r/a +r/c -r/b -r/c",
+            20},
+        {"un listado mayor que los bytes, solo el primero", unoGrande, 10,
+            "+r +r/a -r -r/a +r/b -r/b +r/c -r/c", 20},
+        {"los bytes sin limite", unoGrande, 10, "+r +r/a +r/b +r/c -r -r/a -r/b -r/c"},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nombre);
         std::size_t masAdelantados = 0;
-        EXPECT_EQ(repartir(caso.forma, caso.limite, masAdelantados), caso.traza);
+        EXPECT_EQ(repartir(caso.forma, caso.limite, masAdelantados, caso.limiteBytes), caso.traza);
         EXPECT_LE(masAdelantados, caso.limite);
     }
 }

@@ -22,6 +22,13 @@ constexpr auto esperaUnion = std::chrono::milliseconds(150);
 constexpr auto entreMiradasUnion = std::chrono::milliseconds(10);
 constexpr auto esperaMaximaUnion = std::chrono::seconds(2);
 
+// The bytes the listings taken ahead of the window may hold, beside the bound in items: a
+// few folders of 100,000 entries each, where the items alone would let every worker hold one.
+constexpr std::size_t limiteBytesAdelanto = 24u << 20;
+
+// The listings' bytes of the folders left that make the window hand them back at once.
+constexpr std::size_t bytesPorDevolucion = 1u << 20;
+
 // Files of one folder handed to a worker at once, in order: fewer turns of the lock.
 constexpr std::size_t archivosPorTurno = 4;
 
@@ -37,20 +44,46 @@ struct Trabajo
 // through this worker's own file-system object: the walk's lookup (a trailing separator
 // added as the walk adds it), the scan's own lookup and listing of files, then the
 // subfolders. Each error is kept where the walk would meet it.
-Listado listar(const plataforma::FileSystemObject &fso, const std::string &ruta,
-    bool incluirSubdirs, const std::string &extension)
+// The walk's lookup: the folder, or its error in `r`.
+std::optional<plataforma::Folder> buscarCarpeta(
+    const plataforma::FileSystemObject &fso, const std::string &ruta, Listado &r)
 {
-    Listado r;
     std::string camino = ruta;
     if (camino.size() > 3 && camino.back() != plataforma::separador)
         camino += plataforma::separador;
-    std::optional<plataforma::Folder> carpeta;
     try {
-        carpeta = fso.GetFolder(camino);
+        return fso.GetFolder(camino);
     } catch (const std::exception &e) {
         r.errorCarpeta = plataforma::errorDesdeExcepcion(e);
-        return r;
+        return std::nullopt;
     }
+}
+
+// What a folder's listing is guessed to hold before it is read, from the folder's own
+// size: on ext4 and tmpfs a name costs the folder 20 to 30 bytes, and the listing about
+// four times that (its full path, the string and the entry).
+std::size_t bytesEstimados(const plataforma::Folder &carpeta) noexcept
+{
+    return static_cast<std::size_t>(std::min<std::uint64_t>(carpeta.tamano(), SIZE_MAX / 8)) * 4;
+}
+
+// What a listing holds: its names and their entries.
+std::size_t bytesDe(const Listado &l) noexcept
+{
+    std::size_t bytes = l.setup.capacity() * sizeof(std::uint32_t)
+        + l.archivos.capacity() * sizeof(plataforma::File)
+        + l.subcarpetas.capacity() * sizeof(plataforma::Folder);
+    for (const auto &a : l.archivos)
+        bytes += a.Path().capacity();
+    for (const auto &c : l.subcarpetas)
+        bytes += c.Path().capacity();
+    return bytes;
+}
+
+// The rest of the listing of `carpeta`, found by buscarCarpeta().
+void leerCarpeta(const plataforma::FileSystemObject &fso, std::optional<plataforma::Folder> carpeta,
+    bool incluirSubdirs, const std::string &extension, Listado &r)
+{
     // The scan's own lookup, and one reading for its files and subfolders.
     bool leida = false;
     try {
@@ -68,7 +101,7 @@ Listado listar(const plataforma::FileSystemObject &fso, const std::string &ruta,
     }
     if (!incluirSubdirs) {
         r.subcarpetas.clear();
-        return r;
+        return;
     }
     // When the scan could not read the folder, the walk reads it again for its subfolders.
     if (!leida) {
@@ -78,7 +111,6 @@ Listado listar(const plataforma::FileSystemObject &fso, const std::string &ruta,
             r.errorSubcarpetas = plataforma::errorDesdeExcepcion(e);
         }
     }
-    return r;
 }
 
 } // namespace
@@ -118,8 +150,8 @@ private:
 
 struct Adelanto::Estado
 {
-    Estado(const std::string &patronTexto, std::size_t limite)
-        : cola(limite)
+    Estado(const std::string &patronTexto, std::size_t limite, std::size_t limiteBytes)
+        : cola(limite, limiteBytes)
         , patron(patronTexto)
     { }
 
@@ -198,11 +230,11 @@ struct Adelanto::Estado
                 continue;
             }
             if (c.estado == CarpetaAdelantada::Estado::sinListar) {
-                if (!cola.cabe(*e))
+                if (!cola.cabe(*e, c.bytesEstimados))
                     return false;
                 cola.quitar(*e);
                 c.estado = CarpetaAdelantada::Estado::listando;
-                cola.tomar(*e);
+                cola.tomar(*e, c.bytesEstimados);
                 t = Trabajo {c.yo.lock(), {}};
                 return true;
             }
@@ -233,9 +265,32 @@ struct Adelanto::Estado
         return false;
     }
 
+    // The listing of `c`, taken, is guessed to hold `bytes`: whether it may be read now.
+    // When not, it goes back to the queue, to be taken again once the bytes ahead allow
+    // it or the window waits for it.
+    bool reservar(CarpetaAdelantada &c, std::size_t bytes)
+    {
+        const Lugar lugar = Lugar::carpeta(c);
+        if (c.dejada)
+            return true;
+        cola.devolver(lugar);
+        if (cola.cabe(lugar, bytes)) {
+            cola.tomar(lugar, bytes);
+            return true;
+        }
+        c.estado = CarpetaAdelantada::Estado::sinListar;
+        c.bytesEstimados = bytes;
+        cola.poner(lugar);
+        return false;
+    }
+
     // Says how many new items there are to hand out (at most).
     std::size_t publicar(CarpetaAdelantada &c, Listado &&l)
     {
+        // A folder left has no place in the queue, and its parent may be gone.
+        c.bytesListado = bytesDe(l);
+        if (!c.dejada)
+            cola.pesar(Lugar::carpeta(c), c.bytesListado);
         static_cast<Listado &>(c) = std::move(l);
         c.hijas.resize(c.subcarpetas.size());
         c.hijasVistas = std::make_unique<std::atomic<CarpetaAdelantada *>[]>(c.subcarpetas.size());
@@ -332,7 +387,7 @@ std::size_t Adelanto::limitePara(unsigned hilos) noexcept
 
 Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
     const std::string &patron, unsigned hilos, std::size_t limite)
-    : estado_(std::make_shared<Estado>(patron, limite))
+    : estado_(std::make_shared<Estado>(patron, limite, limiteBytesAdelanto))
 {
     hilos = std::max(1u, hilos);
     Estado &e = *estado_;
@@ -382,7 +437,19 @@ void Adelanto::lanzar(unsigned i)
                 }
                 l.unlock();
                 if (t.archivos.empty()) {
-                    auto listado = listar(fso, t.carpeta->ruta, e.incluirSubdirs, e.extension);
+                    Listado listado;
+                    auto carpeta = buscarCarpeta(fso, t.carpeta->ruta, listado);
+                    if (carpeta) {
+                        const std::size_t estimados = bytesEstimados(*carpeta);
+                        l.lock();
+                        if (!e.reservar(*t.carpeta, estimados)) {
+                            t = Trabajo {};
+                            continue;
+                        }
+                        l.unlock();
+                        leerCarpeta(
+                            fso, std::move(carpeta), e.incluirSubdirs, e.extension, listado);
+                    }
                     l.lock();
                     e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
                     l.unlock();
@@ -517,9 +584,16 @@ void Adelanto::vaciarConsumidos()
 {
     if (consumidos_.empty() && dejadas_.empty())
         return;
-    Estado &e = *estado_;
-    std::lock_guard l(e.m);
-    e.despertarTrabajadores(devolverConsumidos());
+    const bool grandes = bytesDejados_ >= bytesPorDevolucion;
+    {
+        Estado &e = *estado_;
+        std::lock_guard l(e.m);
+        e.despertarTrabajadores(devolverConsumidos());
+    }
+    // The listings were made, and so are freed, in the workers' heaps: without this, each
+    // worker's heap keeps the largest it ever held.
+    if (grandes)
+        plataforma::devolverMemoriaLibre();
 }
 
 std::size_t Adelanto::devolverConsumidos()
@@ -539,6 +613,7 @@ std::size_t Adelanto::devolverConsumidos()
     const std::size_t devueltos = consumidos_.size() + dejadas_.size();
     consumidos_.clear();
     dejadas_.clear();
+    bytesDejados_ = 0;
     return devueltos;
 }
 
@@ -595,9 +670,13 @@ void Adelanto::consumido(CarpetaAdelantada &carpeta)
 
 void Adelanto::dejar(CarpetaAdelantada &padre, std::size_t c)
 {
-    // Its places are handed back first: the purge then finds none of its own left.
+    // Its places are handed back first: the purge then finds none of its own left. A
+    // large listing goes at once rather than wait for the batch.
+    const CarpetaAdelantada *hija = padre.hijasVistas[c].load(std::memory_order_acquire);
+    if (hija && listada(*hija))
+        bytesDejados_ += hija->bytesListado;
     dejadas_.emplace_back(&padre, c);
-    if (consumidos_.size() + dejadas_.size() >= 16)
+    if (consumidos_.size() + dejadas_.size() >= 16 || bytesDejados_ >= bytesPorDevolucion)
         vaciarConsumidos();
 }
 

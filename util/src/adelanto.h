@@ -68,6 +68,10 @@ struct CarpetaAdelantada : Listado, NodoRecorrido
     std::atomic<bool> listadaVista {false};
     // Raised once the window has left it: nothing more of it is handed out.
     bool dejada = false;
+    // What its listing is guessed to hold, once a worker found no room for it ahead.
+    std::size_t bytesEstimados = 0;
+    // What its listing holds, once it is listed.
+    std::size_t bytesListado = 0;
 
     // Handing out (under the lock): the next setup file to give a worker, and the scans
     // given, in the order of `setup` (dropped once replayed). `tomados` shows them to the
@@ -177,6 +181,8 @@ private:
     std::vector<Consumido> consumidos_;
     // Subfolders walked, whose nodes go at the same time: parent and index.
     std::vector<std::pair<CarpetaAdelantada *, std::size_t>> dejadas_;
+    // The bytes of the listings of those subfolders.
+    std::size_t bytesDejados_ = 0;
     std::vector<std::thread> hilos_;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "colaRecorrido.h"
 
+#include <type_traits>
+
 namespace util::detalle {
 
 namespace {
@@ -87,8 +89,9 @@ bool dentroDe(const Lugar &lugar, const NodoRecorrido &n) noexcept
     return x == &n;
 }
 
-ColaRecorrido::ColaRecorrido(std::size_t limite)
+ColaRecorrido::ColaRecorrido(std::size_t limite, std::size_t limiteBytes)
     : limite_(limite)
+    , limiteBytes_(limiteBytes)
 { }
 
 std::optional<Lugar> ColaRecorrido::primera() const
@@ -98,37 +101,76 @@ std::optional<Lugar> ColaRecorrido::primera() const
     return *pendientes_.begin();
 }
 
-bool ColaRecorrido::cabe(const Lugar &lugar) const
+bool ColaRecorrido::cabe(const Lugar &lugar, std::size_t bytes) const
 {
-    if (adelantados_.size() < limite_)
+    const bool bytesCaben = bytes_ + bytes <= limiteBytes_ && bytes <= limiteBytes_;
+    if (adelantados_.size() < limite_ && bytesCaben)
         return true;
     // Counted from the end: items are taken in the walk's order, so those after `lugar`
     // (taken while a folder before it was still being listed) are few.
     std::size_t despues = 0;
-    for (auto it = adelantados_.rbegin(); it != adelantados_.rend() && comparar(*it, lugar) >= 0;
-         ++it)
+    for (auto it = adelantados_.rbegin();
+         it != adelantados_.rend() && comparar(it->first, lugar) >= 0; ++it)
         ++despues;
     const std::size_t antes = adelantados_.size() - despues;
-    return antes == 0 || (antes < limite_ && adelantados_.size() < 2 * limite_);
+    return antes == 0 || (antes < limite_ && adelantados_.size() < 2 * limite_ && bytesCaben);
+}
+
+void ColaRecorrido::tomar(const Lugar &lugar, std::size_t bytes)
+{
+    if (adelantados_.emplace(lugar, bytes).second)
+        bytes_ += bytes;
+}
+
+void ColaRecorrido::pesar(const Lugar &lugar, std::size_t bytes)
+{
+    const auto it = adelantados_.find(lugar);
+    if (it == adelantados_.end())
+        return;
+    bytes_ = bytes_ - it->second + bytes;
+    it->second = bytes;
+}
+
+void ColaRecorrido::devolver(const Lugar &lugar)
+{
+    const auto it = adelantados_.find(lugar);
+    if (it == adelantados_.end())
+        return;
+    bytes_ -= it->second;
+    adelantados_.erase(it);
+}
+
+template <typename Conjunto, typename Fin>
+void ColaRecorrido::borrarDesde(Conjunto &conjunto, const Lugar &desde, Fin fin)
+{
+    for (auto it = conjunto.lower_bound(desde); it != conjunto.end();) {
+        const Lugar *l;
+        if constexpr (std::is_same_v<Conjunto, decltype(adelantados_)>)
+            l = &it->first;
+        else
+            l = &*it;
+        if (fin(*l))
+            break;
+        if constexpr (std::is_same_v<Conjunto, decltype(adelantados_)>)
+            bytes_ -= it->second;
+        it = conjunto.erase(it);
+    }
 }
 
 void ColaRecorrido::purgar(const NodoRecorrido &n)
 {
     // A folder's places and those below it follow one another, its own first.
-    for (auto *conjunto : {&pendientes_, &adelantados_}) {
-        for (auto it = conjunto->lower_bound(Lugar::carpeta(n));
-             it != conjunto->end() && dentroDe(*it, n);)
-            it = conjunto->erase(it);
-    }
+    const auto fuera = [&n](const Lugar &l) { return !dentroDe(l, n); };
+    borrarDesde(pendientes_, Lugar::carpeta(n), fuera);
+    borrarDesde(adelantados_, Lugar::carpeta(n), fuera);
 }
 
 void ColaRecorrido::purgarArchivos(const NodoRecorrido &n)
 {
-    for (auto *conjunto : {&pendientes_, &adelantados_}) {
-        for (auto it = conjunto->lower_bound(Lugar::archivo(n, 0));
-             it != conjunto->end() && it->nodo == &n && it->tipo == Lugar::Tipo::archivo;)
-            it = conjunto->erase(it);
-    }
+    const auto fuera
+        = [&n](const Lugar &l) { return l.nodo != &n || l.tipo != Lugar::Tipo::archivo; };
+    borrarDesde(pendientes_, Lugar::archivo(n, 0), fuera);
+    borrarDesde(adelantados_, Lugar::archivo(n, 0), fuera);
 }
 
 } // namespace util::detalle

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory_resource>
 #include <optional>
 #include <set>
@@ -69,8 +70,9 @@ class ColaRecorrido
 {
 public:
     // At most `limite` items taken ahead of the first one not yet replayed, and never more
-    // than twice that in all.
-    explicit ColaRecorrido(std::size_t limite);
+    // than twice that in all; and ahead of it, at most `limiteBytes` held by the items
+    // taken (as each is weighed: a folder's listing, its names).
+    explicit ColaRecorrido(std::size_t limite, std::size_t limiteBytes = SIZE_MAX);
     ColaRecorrido(const ColaRecorrido &) = delete;
     ColaRecorrido &operator=(const ColaRecorrido &) = delete;
 
@@ -80,12 +82,15 @@ public:
     // The first work in the walk's order, if any.
     std::optional<Lugar> primera() const;
 
-    // Whether an item at `lugar` may be taken now. The item the window waits for has none
-    // taken before it, so it always may.
-    bool cabe(const Lugar &lugar) const;
-    // An item at `lugar` has been taken; it counts against the bound until devolver().
-    void tomar(const Lugar &lugar) { adelantados_.insert(lugar); }
-    void devolver(const Lugar &lugar) { adelantados_.erase(lugar); }
+    // Whether an item at `lugar` that holds `bytes` may be taken now. The item the window
+    // waits for has none taken before it, so it always may.
+    bool cabe(const Lugar &lugar, std::size_t bytes = 0) const;
+    // An item at `lugar` holding `bytes` has been taken; it counts against the bounds
+    // until devolver(). pesar() gives it its bytes once they are known (nothing when the
+    // item is no longer held).
+    void tomar(const Lugar &lugar, std::size_t bytes = 0);
+    void pesar(const Lugar &lugar, std::size_t bytes);
+    void devolver(const Lugar &lugar);
 
     // Drops the work and the items taken at `n`'s place and below it.
     void purgar(const NodoRecorrido &n);
@@ -93,15 +98,22 @@ public:
     void purgarArchivos(const NodoRecorrido &n);
 
     std::size_t adelantados() const noexcept { return adelantados_.size(); }
+    std::size_t bytesAdelantados() const noexcept { return bytes_; }
     bool vacia() const noexcept { return pendientes_.empty(); }
 
 private:
+    template <typename Conjunto, typename Fin>
+    void borrarDesde(Conjunto &conjunto, const Lugar &desde, Fin fin);
+
     std::size_t limite_;
+    std::size_t limiteBytes_;
+    std::size_t bytes_ = 0;
     // The sets' nodes come back to this pool and are reused: no allocation per item once
     // the search is under way.
     std::pmr::unsynchronized_pool_resource reserva_;
     std::pmr::set<Lugar, OrdenRecorrido> pendientes_ {&reserva_};
-    std::pmr::set<Lugar, OrdenRecorrido> adelantados_ {&reserva_};
+    // Each item taken, and the bytes it holds.
+    std::pmr::map<Lugar, std::size_t, OrdenRecorrido> adelantados_ {&reserva_};
 };
 
 } // namespace util::detalle
