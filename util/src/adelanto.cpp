@@ -26,6 +26,10 @@ constexpr auto esperaMaximaUnion = std::chrono::seconds(2);
 // few folders of 100,000 entries each, where the items alone would let every worker hold one.
 constexpr std::size_t limiteBytesAdelanto = 24u << 20;
 
+// A listing guessed to hold no more than this is read without first asking for room: what
+// every worker may so hold beyond the bound is a few MiB at most.
+constexpr std::size_t bytesSinReserva = 256u << 10;
+
 // The listings' bytes of the folders left that make the window hand them back at once.
 constexpr std::size_t bytesPorDevolucion = 1u << 20;
 
@@ -440,13 +444,17 @@ void Adelanto::lanzar(unsigned i)
                     Listado listado;
                     auto carpeta = buscarCarpeta(fso, t.carpeta->ruta, listado);
                     if (carpeta) {
+                        // A small folder is read at once, weighed when it is published: no
+                        // more turns of the lock for it than before.
                         const std::size_t estimados = bytesEstimados(*carpeta);
-                        l.lock();
-                        if (!e.reservar(*t.carpeta, estimados)) {
-                            t = Trabajo {};
-                            continue;
+                        if (estimados > bytesSinReserva) {
+                            l.lock();
+                            if (!e.reservar(*t.carpeta, estimados)) {
+                                t = Trabajo {};
+                                continue;
+                            }
+                            l.unlock();
                         }
-                        l.unlock();
                         leerCarpeta(
                             fso, std::move(carpeta), e.incluirSubdirs, e.extension, listado);
                     }
