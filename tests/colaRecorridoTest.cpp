@@ -115,6 +115,17 @@ TEST(ColaRecorrido, LosLugaresSeOrdenanComoLosRecorre)
         for (const auto &h : arbol.raiz.hijas)
             ASSERT_EQ(
                 util::detalle::comparar(Lugar::hija(arbol.raiz, h->indice), Lugar::carpeta(*h)), 0);
+        // ... and comes before everything below that node.
+        for (const auto &l : orden) {
+            for (const auto &h : arbol.raiz.hijas) {
+                const bool debajo = util::detalle::dentroDe(l, *h)
+                    && !(l.nodo == h.get() && l.tipo == Lugar::Tipo::carpeta);
+                if (debajo) {
+                    ASSERT_LT(util::detalle::comparar(Lugar::hija(arbol.raiz, h->indice), l), 0)
+                        << Arbol::nombre(l);
+                }
+            }
+        }
     }
 }
 
