@@ -13,6 +13,9 @@
 //  4. the workers' look-ahead: one folder of 200,000 setup files, and a tree of 60,000
 //     folders (60 of 1,000, one setup file each): each search's peak must stay within
 //     64 MiB over the idle window, whatever the number of workers (QUELVAR_HILOS);
+//  4b. a 2 GiB one-line file first, then 12 folders of 40,000 long-named entries: the
+//     listings the workers hold ahead while the window reads the line must stay within
+//     64 MiB over the idle window too (bytes are bounded beside items);
 //  5. the window closed 300 ms into the search of the tree of 60,000 folders: it must be
 //     hidden at once and the search over within 0.5 s of the close (the program then ends
 //     as its event loop returns).
@@ -338,6 +341,48 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s: pico por encima de 64 MiB sobre el reposo\n", caso.nombre);
             bien = false;
         }
+    }
+
+    // 4b. A long one-line file first, which holds the window, then folders of many entries
+    //     that the workers list meanwhile: the bytes of the listings ahead are bounded, not
+    //     only their number. Long names, so that a few folders weigh what many would.
+    {
+        const fs::path raiz = dir / "listados";
+        if (!archivoDisperso(raiz / "a.inf", 2LL << 30, coincide + "\r\n")) {
+            std::fprintf(stderr, "no se puede escribir el archivo disperso\n");
+            return 1;
+        }
+        constexpr int carpetas = 12, entradas = 40000;
+        const std::string relleno(190, 'x');
+        for (int c = 0; c < carpetas; ++c) {
+            const auto carpeta = raiz / ("c" + std::to_string(100 + c));
+            fs::create_directories(carpeta);
+            // One file for each folder's links: a file takes a few tens of thousands.
+            const auto origen = dir / ("origen" + std::to_string(c) + ".txt");
+            archivoPequeno(origen);
+            for (int i = 0; i < entradas; ++i) {
+                char numero[16];
+                std::snprintf(numero, sizeof numero, "n%07d", i);
+                const auto nombre = carpeta / (numero + relleno);
+                if (::link(origen.c_str(), nombre.c_str()) != 0) {
+                    std::fprintf(stderr, "no se puede enlazar %s\n", nombre.c_str());
+                    return 1;
+                }
+            }
+        }
+        const auto m = buscar(frm, raiz.string());
+        std::printf("una linea de 2 GiB y luego %d carpetas de %d entradas: pico %.1f MB sobre "
+                    "la ventana en reposo (el limite es 64), %.2f s\n",
+            carpetas, entradas, mb(m.pico - m.antes), m.duracion);
+        if (m.coincidencias != 1 || m.abiertos != 1) {
+            std::fprintf(stderr, "la linea larga antes de las carpetas no se encontro\n");
+            bien = false;
+        }
+        if (m.pico - m.antes > (64LL << 20)) {
+            std::fprintf(stderr, "los listados adelantados pasan de 64 MiB sobre el reposo\n");
+            bien = false;
+        }
+        fs::remove_all(raiz);
     }
 
     // 5. Closing mid-search (last: the window stays closed).

@@ -261,7 +261,7 @@ Folder FileSystemObject::GetFolder(const std::string &ruta) const
         throw errorDesdeErrno(errno, true, absoluta);
     if (!S_ISDIR(st.st_mode))
         throw errorNumero(errRutaNoEncontrada, absoluta);
-    return Folder(std::move(absoluta));
+    return Folder(std::move(absoluta), static_cast<std::uint64_t>(st.st_size));
 }
 
 std::string FileSystemObject::GetExtensionName(const std::string &ruta) const

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -42,6 +43,13 @@ bool enEjecucion(int id) noexcept
     texto[n] = '\0';
     const char *fin = std::strrchr(texto, ')');
     return fin && fin[1] == ' ' && fin[2] == 'R';
+}
+
+void devolverMemoriaLibre() noexcept
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace plataforma

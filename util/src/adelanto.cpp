@@ -22,6 +22,17 @@ constexpr auto esperaUnion = std::chrono::milliseconds(150);
 constexpr auto entreMiradasUnion = std::chrono::milliseconds(10);
 constexpr auto esperaMaximaUnion = std::chrono::seconds(2);
 
+// The bytes the listings taken ahead of the window may hold, beside the bound in items: a
+// few folders of 100,000 entries each, where the items alone would let every worker hold one.
+constexpr std::size_t limiteBytesAdelanto = 24u << 20;
+
+// A listing guessed to hold no more than this is read without first asking for room: what
+// every worker may so hold beyond the bound is a few MiB at most.
+constexpr std::size_t bytesSinReserva = 256u << 10;
+
+// The listings' bytes of the folders left that make the window hand them back at once.
+constexpr std::size_t bytesPorDevolucion = 1u << 20;
+
 // Files of one folder handed to a worker at once, in order: fewer turns of the lock.
 constexpr std::size_t archivosPorTurno = 4;
 
@@ -33,68 +44,50 @@ struct Trabajo
     std::vector<std::pair<std::shared_ptr<ArchivoAdelantado>, std::string>> archivos;
 };
 
-// An entry of the queue of work still to hand out: a folder's own work (its listing, then
-// its setup files) at its place, or making the node of its next subfolder at that
-// subfolder's place.
-struct Entrada
-{
-    CarpetaAdelantada *carpeta;
-    bool hija;
-};
-
-std::uint32_t elemento(const Entrada &e, std::size_t i)
-{
-    const Lugar &l = e.carpeta->lugar;
-    return i < l.size() ? l[i] : static_cast<std::uint32_t>(e.carpeta->siguienteHija + 1);
-}
-
-struct Orden
-{
-    bool operator()(const Entrada &a, const Entrada &b) const noexcept
-    {
-        const std::size_t na = a.carpeta->lugar.size() + (a.hija ? 1 : 0);
-        const std::size_t nb = b.carpeta->lugar.size() + (b.hija ? 1 : 0);
-        const std::size_t n = std::min(na, nb);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto x = elemento(a, i), y = elemento(b, i);
-            if (x != y)
-                return x < y;
-        }
-        return na < nb;
-    }
-};
-
-Lugar lugarDeArchivo(const CarpetaAdelantada &carpeta, std::size_t k)
-{
-    Lugar l = carpeta.lugar;
-    l.push_back(0);
-    l.push_back(static_cast<std::uint32_t>(k));
-    return l;
-}
-
-bool empiezaCon(const Lugar &l, const Lugar &prefijo)
-{
-    return l.size() >= prefijo.size() && std::equal(prefijo.begin(), prefijo.end(), l.begin());
-}
-
 // The file-system operations that one call of the walk makes on its folder, in its order,
 // through this worker's own file-system object: the walk's lookup (a trailing separator
 // added as the walk adds it), the scan's own lookup and listing of files, then the
 // subfolders. Each error is kept where the walk would meet it.
-Listado listar(const plataforma::FileSystemObject &fso, const std::string &ruta,
-    bool incluirSubdirs, const std::string &extension)
+// The walk's lookup: the folder, or its error in `r`.
+std::optional<plataforma::Folder> buscarCarpeta(
+    const plataforma::FileSystemObject &fso, const std::string &ruta, Listado &r)
 {
-    Listado r;
     std::string camino = ruta;
     if (camino.size() > 3 && camino.back() != plataforma::separador)
         camino += plataforma::separador;
-    std::optional<plataforma::Folder> carpeta;
     try {
-        carpeta = fso.GetFolder(camino);
+        return fso.GetFolder(camino);
     } catch (const std::exception &e) {
         r.errorCarpeta = plataforma::errorDesdeExcepcion(e);
-        return r;
+        return std::nullopt;
     }
+}
+
+// What a folder's listing is guessed to hold before it is read, from the folder's own
+// size: on ext4 and tmpfs a name costs the folder 20 to 30 bytes, and the listing about
+// four times that (its full path, the string and the entry).
+std::size_t bytesEstimados(const plataforma::Folder &carpeta) noexcept
+{
+    return static_cast<std::size_t>(std::min<std::uint64_t>(carpeta.tamano(), SIZE_MAX / 8)) * 4;
+}
+
+// What a listing holds: its names and their entries.
+std::size_t bytesDe(const Listado &l) noexcept
+{
+    std::size_t bytes = l.setup.capacity() * sizeof(std::uint32_t)
+        + l.archivos.capacity() * sizeof(plataforma::File)
+        + l.subcarpetas.capacity() * sizeof(plataforma::Folder);
+    for (const auto &a : l.archivos)
+        bytes += a.Path().capacity();
+    for (const auto &c : l.subcarpetas)
+        bytes += c.Path().capacity();
+    return bytes;
+}
+
+// The rest of the listing of `carpeta`, found by buscarCarpeta().
+void leerCarpeta(const plataforma::FileSystemObject &fso, std::optional<plataforma::Folder> carpeta,
+    bool incluirSubdirs, const std::string &extension, Listado &r)
+{
     // The scan's own lookup, and one reading for its files and subfolders.
     bool leida = false;
     try {
@@ -112,7 +105,7 @@ Listado listar(const plataforma::FileSystemObject &fso, const std::string &ruta,
     }
     if (!incluirSubdirs) {
         r.subcarpetas.clear();
-        return r;
+        return;
     }
     // When the scan could not read the folder, the walk reads it again for its subfolders.
     if (!leida) {
@@ -122,7 +115,6 @@ Listado listar(const plataforma::FileSystemObject &fso, const std::string &ruta,
             r.errorSubcarpetas = plataforma::errorDesdeExcepcion(e);
         }
     }
-    return r;
 }
 
 } // namespace
@@ -162,8 +154,9 @@ private:
 
 struct Adelanto::Estado
 {
-    Estado(const std::string &patronTexto)
-        : patron(patronTexto)
+    Estado(const std::string &patronTexto, std::size_t limite, std::size_t limiteBytes)
+        : cola(limite, limiteBytes)
+        , patron(patronTexto)
     { }
 
     Cerrojo m;
@@ -172,15 +165,14 @@ struct Adelanto::Estado
     std::condition_variable_any fin;
     unsigned trabajadoresEsperando = 0;
 
-    std::set<Entrada, Orden> pendientes;
-    // Places of the items taken and not yet replayed (nor given up by the window).
-    std::set<Lugar> adelantados;
+    // The work still to hand out, and the items taken and not yet replayed (nor given up
+    // by the window).
+    ColaRecorrido cola;
     std::shared_ptr<CarpetaAdelantada> raiz;
 
     bool incluirSubdirs = false;
     std::string extension;
     PatronBuscado patron;
-    std::size_t limite = 0;
 
     bool cancelado = false;
     Parada parada;
@@ -209,81 +201,65 @@ struct Adelanto::Estado
     std::vector<int> idHilos;
     unsigned vivos = 0;
 
-    // Whether an item at `lugar` may be taken now: fewer than `limite` items before it in
-    // the walk are taken and not yet replayed, and the items ahead stay within twice that.
-    // The item the window waits for has none before it, so it is always taken.
-    bool cabe(const Lugar &lugar) const
-    {
-        if (adelantados.size() < limite)
-            return true;
-        // Counted from the end: items are taken in the walk's order, so those after
-        // `lugar` (taken while a folder before it was still being listed) are few.
-        std::size_t despues = 0;
-        for (auto it = adelantados.rbegin(); it != adelantados.rend() && !(*it < lugar); ++it)
-            ++despues;
-        const std::size_t antes = adelantados.size() - despues;
-        return antes == 0 || (antes < limite && adelantados.size() < 2 * limite);
-    }
-
     void crearHija(CarpetaAdelantada &padre)
     {
-        pendientes.erase(Entrada {&padre, true});
         const std::size_t c = padre.siguienteHija;
+        cola.quitar(Lugar::hija(padre, c));
         auto hija = std::make_shared<CarpetaAdelantada>();
-        hija->lugar = padre.lugar;
-        hija->lugar.push_back(static_cast<std::uint32_t>(c + 1));
+        padre.adoptar(*hija, static_cast<std::uint32_t>(c));
         hija->ruta = padre.subcarpetas[c].Path();
         hija->yo = hija;
         padre.hijasVistas[c].store(hija.get(), std::memory_order_release);
         padre.hijas[c] = hija;
         ++padre.siguienteHija;
-        pendientes.insert(Entrada {hija.get(), false});
+        cola.poner(Lugar::carpeta(*hija));
         if (padre.siguienteHija < padre.subcarpetas.size())
-            pendientes.insert(Entrada {&padre, true});
+            cola.poner(Lugar::hija(padre, padre.siguienteHija));
     }
 
     // The first piece of work in the walk's order that may be taken now, if any.
     bool tomar(Trabajo &t)
     {
-        while (!pendientes.empty()) {
-            const Entrada e = *pendientes.begin();
-            CarpetaAdelantada &c = *e.carpeta;
+        while (const auto e = cola.primera()) {
+            // Every node the queue holds is a folder of the walk.
+            auto &c = static_cast<CarpetaAdelantada &>(const_cast<NodoRecorrido &>(*e->nodo));
+            const bool hija = e->tipo == Lugar::Tipo::hija;
             if (parada.pedida()
-                && !(carpetaEsperada == &c && !e.hija
+                && !(carpetaEsperada == &c && !hija
                     && c.estado == CarpetaAdelantada::Estado::listada
                     && setupEsperado == c.siguienteSetup))
                 return false;
-            if (e.hija) {
+            if (hija) {
                 crearHija(c);
                 continue;
             }
             if (c.estado == CarpetaAdelantada::Estado::sinListar) {
-                if (!cabe(c.lugar))
+                if (!cola.cabe(*e, c.bytesEstimados))
                     return false;
-                pendientes.erase(pendientes.begin());
+                cola.quitar(*e);
                 c.estado = CarpetaAdelantada::Estado::listando;
-                adelantados.insert(c.lugar);
+                cola.tomar(*e, c.bytesEstimados);
                 t = Trabajo {c.yo.lock(), {}};
                 return true;
             }
             t = Trabajo {c.yo.lock(), {}};
-            pendientes.erase(pendientes.begin());
+            cola.quitar(*e);
             // After a stop only the file the window waits for is handed out.
             const std::size_t cuantos = parada.pedida() ? 1 : archivosPorTurno;
             while (c.siguienteSetup < c.setup.size() && t.archivos.size() < cuantos) {
                 const std::size_t k = c.siguienteSetup;
-                Lugar lugar = lugarDeArchivo(c, k);
-                if (!cabe(lugar))
+                const Lugar lugar = Lugar::archivo(c, k);
+                if (!cola.cabe(lugar))
                     break;
                 auto archivo = std::make_shared<ArchivoAdelantado>();
                 c.escaneos[k] = archivo;
                 c.tomados[k].store(archivo.get(), std::memory_order_release);
                 ++c.siguienteSetup;
-                adelantados.insert(std::move(lugar));
+                cola.tomar(lugar);
                 t.archivos.emplace_back(std::move(archivo), c.archivos[c.setup[k]].Path());
             }
             if (c.siguienteSetup < c.setup.size())
-                pendientes.insert(Entrada {&c, false});
+                cola.poner(Lugar::archivo(c, c.siguienteSetup));
             if (t.archivos.empty()) {
                 t = Trabajo {};
                 return false;
@@ -293,9 +269,32 @@ struct Adelanto::Estado
         return false;
     }
 
+    // The listing of `c`, taken, is guessed to hold `bytes`: whether it may be read now.
+    // When not, it goes back to the queue, to be taken again once the bytes ahead allow
+    // it or the window waits for it.
+    bool reservar(CarpetaAdelantada &c, std::size_t bytes)
+    {
+        const Lugar lugar = Lugar::carpeta(c);
+        if (c.dejada)
+            return true;
+        cola.devolver(lugar);
+        if (cola.cabe(lugar, bytes)) {
+            cola.tomar(lugar, bytes);
+            return true;
+        }
+        c.estado = CarpetaAdelantada::Estado::sinListar;
+        c.bytesEstimados = bytes;
+        cola.poner(lugar);
+        return false;
+    }
+
     // Says how many new items there are to hand out (at most).
     std::size_t publicar(CarpetaAdelantada &c, Listado &&l)
     {
+        // A folder left has no place in the queue, and its parent may be gone.
+        c.bytesListado = bytesDe(l);
+        if (!c.dejada)
+            cola.pesar(Lugar::carpeta(c), c.bytesListado);
         static_cast<Listado &>(c) = std::move(l);
         c.hijas.resize(c.subcarpetas.size());
         c.hijasVistas = std::make_unique<std::atomic<CarpetaAdelantada *>[]>(c.subcarpetas.size());
@@ -306,9 +305,9 @@ struct Adelanto::Estado
         if (c.dejada)
             return 0;
         if (!c.setup.empty())
-            pendientes.insert(Entrada {&c, false});
+            cola.poner(Lugar::archivo(c, 0));
         if (!c.subcarpetas.empty())
-            pendientes.insert(Entrada {&c, true});
+            cola.poner(Lugar::hija(c, 0));
         return c.setup.size() + (c.subcarpetas.empty() ? 0 : 1);
     }
 
@@ -321,17 +320,12 @@ struct Adelanto::Estado
             CarpetaAdelantada *n = porVisitar.back();
             porVisitar.pop_back();
             n->dejada = true;
-            pendientes.erase(Entrada {n, false});
-            if (n->siguienteHija < n->subcarpetas.size())
-                pendientes.erase(Entrada {n, true});
             for (auto &h : n->hijas) {
                 if (h)
                     porVisitar.push_back(h.get());
             }
         }
-        for (auto it = adelantados.lower_bound(c.lugar);
-             it != adelantados.end() && empiezaCon(*it, c.lugar);)
-            it = adelantados.erase(it);
+        cola.purgar(c);
     }
 
     // Wakes as many waiting workers as there may be new items for, and no more: a
@@ -397,17 +391,16 @@ std::size_t Adelanto::limitePara(unsigned hilos) noexcept
 
 Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
     const std::string &patron, unsigned hilos, std::size_t limite)
-    : estado_(std::make_shared<Estado>(patron))
+    : estado_(std::make_shared<Estado>(patron, limite, limiteBytesAdelanto))
 {
     hilos = std::max(1u, hilos);
     Estado &e = *estado_;
     e.incluirSubdirs = incluirSubdirs;
     e.extension = mayusculas(extension);
-    e.limite = limite;
     e.raiz = std::make_shared<CarpetaAdelantada>();
     e.raiz->ruta = ruta;
     e.raiz->yo = e.raiz;
-    e.pendientes.insert(Entrada {e.raiz.get(), false});
+    e.cola.poner(Lugar::carpeta(*e.raiz));
     e.terminado.assign(hilos, false);
     e.idHilos.assign(hilos, 0);
     e.vivos = hilos;
@@ -448,7 +441,23 @@ void Adelanto::lanzar(unsigned i)
                 }
                 l.unlock();
                 if (t.archivos.empty()) {
-                    auto listado = listar(fso, t.carpeta->ruta, e.incluirSubdirs, e.extension);
+                    Listado listado;
+                    auto carpeta = buscarCarpeta(fso, t.carpeta->ruta, listado);
+                    if (carpeta) {
+                        // A small folder is read at once, weighed when it is published: no
+                        // more turns of the lock for it than before.
+                        const std::size_t estimados = bytesEstimados(*carpeta);
+                        if (estimados > bytesSinReserva) {
+                            l.lock();
+                            if (!e.reservar(*t.carpeta, estimados)) {
+                                t = Trabajo {};
+                                continue;
+                            }
+                            l.unlock();
+                        }
+                        leerCarpeta(
+                            fso, std::move(carpeta), e.incluirSubdirs, e.extension, listado);
+                    }
                     l.lock();
                     e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
                     l.unlock();
@@ -583,16 +592,23 @@ void Adelanto::vaciarConsumidos()
 {
     if (consumidos_.empty() && dejadas_.empty())
         return;
-    Estado &e = *estado_;
-    std::lock_guard l(e.m);
-    e.despertarTrabajadores(devolverConsumidos());
+    const bool grandes = bytesDejados_ >= bytesPorDevolucion;
+    {
+        Estado &e = *estado_;
+        std::lock_guard l(e.m);
+        e.despertarTrabajadores(devolverConsumidos());
+    }
+    // The listings were made, and so are freed, in the workers' heaps: without this, each
+    // worker's heap keeps the largest it ever held.
+    if (grandes)
+        plataforma::devolverMemoriaLibre();
 }
 
 std::size_t Adelanto::devolverConsumidos()
 {
     Estado &e = *estado_;
     for (auto &c : consumidos_) {
-        e.adelantados.erase(c.lugar);
+        e.cola.devolver(c.lugar);
         if (c.carpeta)
             c.carpeta->escaneos[c.setup].reset();
     }
@@ -605,6 +621,7 @@ std::size_t Adelanto::devolverConsumidos()
     const std::size_t devueltos = consumidos_.size() + dejadas_.size();
     consumidos_.clear();
     dejadas_.clear();
+    bytesDejados_ = 0;
     return devueltos;
 }
 
@@ -651,19 +668,23 @@ void Adelanto::consumido(CarpetaAdelantada &carpeta, std::size_t k)
     // Handed back in batches, the earlier ones first.
     if (consumidos_.size() + dejadas_.size() >= 16)
         vaciarConsumidos();
-    consumidos_.push_back({lugarDeArchivo(carpeta, k), &carpeta, k});
+    consumidos_.push_back({Lugar::archivo(carpeta, k), &carpeta, k});
 }
 
 void Adelanto::consumido(CarpetaAdelantada &carpeta)
 {
-    consumidos_.push_back({carpeta.lugar, nullptr, 0});
+    consumidos_.push_back({Lugar::carpeta(carpeta), nullptr, 0});
 }
 
 void Adelanto::dejar(CarpetaAdelantada &padre, std::size_t c)
 {
-    // Its places are handed back first: the purge then finds none of its own left.
+    // Its places are handed back first: the purge then finds none of its own left. A
+    // large listing goes at once rather than wait for the batch.
+    const CarpetaAdelantada *hija = padre.hijasVistas[c].load(std::memory_order_acquire);
+    if (hija && listada(*hija))
+        bytesDejados_ += hija->bytesListado;
     dejadas_.emplace_back(&padre, c);
-    if (consumidos_.size() + dejadas_.size() >= 16)
+    if (consumidos_.size() + dejadas_.size() >= 16 || bytesDejados_ >= bytesPorDevolucion)
         vaciarConsumidos();
 }
 
@@ -674,13 +695,8 @@ void Adelanto::sinMasArchivos(CarpetaAdelantada &carpeta)
     // a file of this folder in between.
     std::lock_guard l(e.m);
     devolverConsumidos();
-    e.pendientes.erase(Entrada {&carpeta, false});
+    e.cola.purgarArchivos(carpeta);
     carpeta.siguienteSetup = carpeta.setup.size();
-    Lugar archivos = carpeta.lugar;
-    archivos.push_back(0);
-    for (auto it = e.adelantados.lower_bound(archivos);
-         it != e.adelantados.end() && empiezaCon(*it, archivos);)
-        it = e.adelantados.erase(it);
     for (auto &a : carpeta.escaneos)
         a.reset();
     e.despertarTrabajadores();

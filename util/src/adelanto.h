@@ -7,6 +7,7 @@
 // the window's thread looks at what is ready, waits on the workers' signal, and does all
 // the showing itself.
 
+#include "colaRecorrido.h"
 #include "parada.h"
 #include "senal.h"
 
@@ -24,17 +25,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace util::detalle {
-
-// A place in the walk: the child indices from the chosen folder down, and below a folder
-// [0, i] for its i-th file and [c + 1] for its c-th subfolder, so that comparing two
-// places as sequences is comparing them in the order the walk reaches them.
-using Lugar = std::vector<std::uint32_t>;
 
 // One setup file scanned by a worker.
 struct ArchivoAdelantado
@@ -62,10 +57,10 @@ struct Listado
     plataforma::Carpetas subcarpetas;
 };
 
-// One folder of the walk, and its listing once a worker has made it.
-struct CarpetaAdelantada : Listado
+// One folder of the walk, its place in the walk's order, and its listing once a worker
+// has made it.
+struct CarpetaAdelantada : Listado, NodoRecorrido
 {
-    Lugar lugar;
     std::string ruta;
     std::weak_ptr<CarpetaAdelantada> yo;
     enum class Estado { sinListar, listando, listada } estado = Estado::sinListar;
@@ -73,6 +68,10 @@ struct CarpetaAdelantada : Listado
     std::atomic<bool> listadaVista {false};
     // Raised once the window has left it: nothing more of it is handed out.
     bool dejada = false;
+    // What its listing is guessed to hold, once a worker found no room for it ahead.
+    std::size_t bytesEstimados = 0;
+    // What its listing holds, once it is listed.
+    std::size_t bytesListado = 0;
 
     // Handing out (under the lock): the next setup file to give a worker, and the scans
     // given, in the order of `setup` (dropped once replayed). `tomados` shows them to the
@@ -182,6 +181,8 @@ private:
     std::vector<Consumido> consumidos_;
     // Subfolders walked, whose nodes go at the same time: parent and index.
     std::vector<std::pair<CarpetaAdelantada *, std::size_t>> dejadas_;
+    // The bytes of the listings of those subfolders.
+    std::size_t bytesDejados_ = 0;
     std::vector<std::thread> hilos_;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,17 @@ private:
 class Folder
 {
 public:
-    explicit Folder(std::string ruta)
+    explicit Folder(std::string ruta, std::uint64_t tamano = 0)
         : path_(std::move(ruta))
+        , tamano_(tamano)
     { }
 
     const std::string &Path() const noexcept { return path_; }
     operator const std::string &() const noexcept { return path_; }
+
+    // The size the file system gave the folder itself when it was looked up (0 when it
+    // was not): on the usual file systems it grows with the folder's entries.
+    std::uint64_t tamano() const noexcept { return tamano_; }
 
     // The folder's direct subfolders, sorted by name (ASCII case folded, then bytewise).
     // Links to folders are left out. Throws ErrorEjecucion (70 when listing is refused).
@@ -61,6 +67,7 @@ public:
 
 private:
     std::string path_;
+    std::uint64_t tamano_;
 };
 
 // The one file-system object of the program: folder lookup and path splitting.

@@ -16,4 +16,9 @@ int idHilo() noexcept;
 // timer). A thread that has ended, or whose state cannot be read, counts as asleep.
 bool enEjecucion(int id) noexcept;
 
+// Gives the memory freed in every thread's heap back to the system. Memory freed by one
+// thread in another's heap is otherwise kept for that thread alone, and counts in the
+// process's size. Costs a walk of the heaps: for after a large free, not after each one.
+void devolverMemoriaLibre() noexcept;
+
 } // namespace plataforma
