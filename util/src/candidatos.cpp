@@ -318,6 +318,19 @@ std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::s
     bool incluirSubdirs, const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo,
     unsigned hilos, const AvisoCandidatos &aviso, const SeguirCandidatos &seguir)
 {
+    std::vector<std::vector<Candidato>> resultado(dispositivos.size());
+    if (!recorrerCandidatos(carpeta, incluirSubdirs, dispositivos, objetivo, hilos, aviso, seguir,
+            [&](std::size_t d, Candidato &&c) { resultado[d].push_back(std::move(c)); }))
+        return std::nullopt;
+    for (auto &candidatos : resultado)
+        ordenarCandidatos(candidatos);
+    return resultado;
+}
+
+bool recorrerCandidatos(const std::string &carpeta, bool incluirSubdirs,
+    const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo, unsigned hilos,
+    const AvisoCandidatos &aviso, const SeguirCandidatos &seguir, const RecibirCandidato &recibir)
+{
     const plataforma::FileSystemObject fso;
     const plataforma::Folder raiz = fso.GetFolder(carpeta);
 
@@ -325,7 +338,6 @@ std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::s
 
     Nodo arbol(raiz, {});
     Trabajo trabajo({{}, &arbol, 0, false}, std::max(hilos, 1u) * limitePorHilo);
-    std::vector<std::vector<Candidato>> resultado(dispositivos.size());
     {
         std::vector<std::jthread> trabajadores;
         for (unsigned i = 0; i < std::max(hilos, 1u); ++i)
@@ -371,7 +383,7 @@ std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::s
                     for (Candidato &c : e.candidatos[d]) {
                         c.ruta = e.ruta;
                         c.orden = orden;
-                        resultado[d].push_back(std::move(c));
+                        recibir(d, std::move(c));
                     }
                 ++orden;
                 e = Elemento {};
@@ -391,12 +403,8 @@ std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::s
             throw;
         }
         trabajo.terminar();
-        if (parado)
-            return std::nullopt;
+        return !parado;
     }
-    for (auto &candidatos : resultado)
-        ordenarCandidatos(candidatos);
-    return resultado;
 }
 
 } // namespace util

@@ -38,6 +38,17 @@ std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::s
     bool incluirSubdirs, const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo,
     unsigned hilos, const AvisoCandidatos &aviso, const SeguirCandidatos &seguir);
 
+// Takes, on the caller's thread and in walk order, each candidate the walk finds for the
+// device at `dispositivo` of the list, its ruta and orden filled in.
+using RecibirCandidato = std::function<void(std::size_t dispositivo, Candidato &&candidato)>;
+
+// The same walk, handing each file's candidates to `recibir` as the file is collected, in
+// the order candidatosInf gives them and unsorted, so that the caller keeps only what it
+// needs; false when `seguir` (when given) ended it, the threads it started all ended by then.
+bool recorrerCandidatos(const std::string &carpeta, bool incluirSubdirs,
+    const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo, unsigned hilos,
+    const AvisoCandidatos &aviso, const SeguirCandidatos &seguir, const RecibirCandidato &recibir);
+
 // How many bytes of a setup file are read at a time to look for the IDs; a file no longer
 // than this is read only once.
 constexpr std::size_t tamTramoCandidatos = 256 * 1024;
