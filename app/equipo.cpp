@@ -202,7 +202,8 @@ int ejecutarEquipo(const std::vector<std::string> &argumentos)
                 [](const std::string &ruta, const std::string &texto) {
                     error(ruta + ": " + texto);
                 },
-                {}, [&](std::size_t d, util::Candidato &&c) { resultado[d].anadir(std::move(c)); });
+                {}, [&](std::size_t d, util::Candidato &&c) { resultado[d].anadir(std::move(c)); },
+                util::ResumenEnCurso::podar);
         } catch (const plataforma::ErrorEjecucion &e) {
             error(*orden.carpeta + ": " + e.descripcion());
             return 2;

@@ -392,14 +392,30 @@ void comparaConLaOrdenacion(const std::vector<util::Candidato> &enOrdenDelRecorr
     util::ResumenEnCurso enCurso;
     for (util::Candidato c : enOrdenDelRecorrido)
         enCurso.anadir(std::move(c));
-    const util::ResumenDispositivo r = enCurso.resumen();
-    EXPECT_EQ(util::textoEstado(r.estado), std::string(util::textoEstado(esperado.estado)));
-    EXPECT_EQ(r.candidatos, esperado.candidatos);
-    ASSERT_EQ(r.mejor == nullptr, esperado.mejor == nullptr);
-    if (r.mejor) {
-        EXPECT_EQ(r.mejor->textoLinea, esperado.mejor->textoLinea);
-        EXPECT_TRUE(r.mejor->elegido);
-        EXPECT_EQ(util::filaCsvEquipo("id", "n", r), util::filaCsvEquipo("id", "n", esperado));
+    // The same again with each file's candidates trimmed first, as a worker does.
+    util::ResumenEnCurso podado;
+    for (std::size_t i = 0; i < enOrdenDelRecorrido.size();) {
+        std::size_t fin = i;
+        while (fin < enOrdenDelRecorrido.size()
+            && enOrdenDelRecorrido[fin].orden == enOrdenDelRecorrido[i].orden)
+            ++fin;
+        std::vector<util::Candidato> deUnArchivo(
+            enOrdenDelRecorrido.begin() + static_cast<std::ptrdiff_t>(i),
+            enOrdenDelRecorrido.begin() + static_cast<std::ptrdiff_t>(fin));
+        util::ResumenEnCurso::podar(deUnArchivo);
+        for (util::Candidato &c : deUnArchivo)
+            podado.anadir(std::move(c));
+        i = fin;
+    }
+    for (const util::ResumenDispositivo &r : {enCurso.resumen(), podado.resumen()}) {
+        EXPECT_EQ(util::textoEstado(r.estado), std::string(util::textoEstado(esperado.estado)));
+        EXPECT_EQ(r.candidatos, esperado.candidatos);
+        ASSERT_EQ(r.mejor == nullptr, esperado.mejor == nullptr);
+        if (r.mejor) {
+            EXPECT_EQ(r.mejor->textoLinea, esperado.mejor->textoLinea);
+            EXPECT_TRUE(r.mejor->elegido);
+            EXPECT_EQ(util::filaCsvEquipo("id", "n", r), util::filaCsvEquipo("id", "n", esperado));
+        }
     }
 }
 

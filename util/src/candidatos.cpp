@@ -207,6 +207,7 @@ struct Busqueda
     const std::vector<IdsDispositivo> &dispositivos;
     const Objetivo &objetivo;
     PrefiltroIds prefiltro;
+    const PodarCandidatos &podar;
 };
 
 // Whether the whole file's bytes hold one of the IDs as a whole token, decoded as a setup
@@ -289,6 +290,8 @@ void leerElemento(Elemento &e, const Busqueda &b, std::string &tramo)
     for (std::size_t d = 0; d < b.dispositivos.size(); ++d) {
         std::vector<std::string> avisos;
         e.candidatos[d] = candidatosInf(inf, b.dispositivos[d], b.objetivo, avisos);
+        if (b.podar)
+            b.podar(e.candidatos[d]);
         for (std::string &a : avisos)
             if (vistos.insert(a).second)
                 e.avisos.push_back(std::move(a));
@@ -329,12 +332,14 @@ std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::s
 
 bool recorrerCandidatos(const std::string &carpeta, bool incluirSubdirs,
     const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo, unsigned hilos,
-    const AvisoCandidatos &aviso, const SeguirCandidatos &seguir, const RecibirCandidato &recibir)
+    const AvisoCandidatos &aviso, const SeguirCandidatos &seguir, const RecibirCandidato &recibir,
+    const PodarCandidatos &podar)
 {
     const plataforma::FileSystemObject fso;
     const plataforma::Folder raiz = fso.GetFolder(carpeta);
 
-    const Busqueda busqueda {dispositivos, objetivo, PrefiltroIds(todosLosIds(dispositivos))};
+    const Busqueda busqueda {
+        dispositivos, objetivo, PrefiltroIds(todosLosIds(dispositivos)), podar};
 
     Nodo arbol(raiz, {});
     Trabajo trabajo({{}, &arbol, 0, false}, std::max(hilos, 1u) * limitePorHilo);

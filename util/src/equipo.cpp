@@ -66,6 +66,37 @@ void ResumenEnCurso::anadir(Candidato &&c)
     }
 }
 
+void ResumenEnCurso::podar(std::vector<Candidato> &deUnArchivo)
+{
+    const Candidato *mejor = nullptr;
+    for (const Candidato &c : deUnArchivo)
+        if (c.esModelo() && !c.extension && c.aplica && (!mejor || antesQue(c, *mejor)))
+            mejor = &c;
+    std::vector<Candidato> r;
+    bool otroObjetivo = false;
+    for (Candidato &c : deUnArchivo) {
+        if (!c.esModelo() || c.extension || (!c.aplica && otroObjetivo))
+            continue;
+        otroObjetivo = otroObjetivo || !c.aplica;
+        if (&c == mejor) {
+            r.push_back(std::move(c));
+            continue;
+        }
+        // Its keys stay, so that it still compares as it did: never before the best.
+        Candidato ligero;
+        ligero.linea = c.linea;
+        ligero.aplica = c.aplica;
+        ligero.tipo = c.tipo;
+        ligero.identificador = c.identificador;
+        ligero.caracteristica = c.caracteristica;
+        ligero.driverVer = c.driverVer;
+        ligero.catalogo = c.catalogo;
+        ligero.orden = c.orden;
+        r.push_back(std::move(ligero));
+    }
+    deUnArchivo = std::move(r);
+}
+
 ResumenDispositivo ResumenEnCurso::resumen() const noexcept
 {
     ResumenDispositivo r;

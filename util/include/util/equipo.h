@@ -52,6 +52,11 @@ public:
     // elegido set) and holds until the next anadir.
     ResumenDispositivo resumen() const noexcept;
 
+    // Trims one file's candidates for one device to what anadir needs to give the same
+    // summary: the best that applies whole, the others that apply without their texts (only
+    // their keys, for the count), one line for another target, no mention or extension.
+    static void podar(std::vector<Candidato> &deUnArchivo);
+
 private:
     std::optional<Candidato> mejor_;
     std::size_t candidatos_ = 0;
