@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/memoria.h"
 
+// Any C library header tells whether this is glibc.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
