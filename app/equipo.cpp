@@ -188,17 +188,22 @@ int ejecutarEquipo(const std::vector<std::string> &argumentos)
         return terminar(estadoLectura);
     }
 
-    std::vector<std::vector<util::Candidato>> resultado;
+    // Only each device's best candidate is kept, so that memory does not grow with the lines
+    // of a large collection.
+    std::vector<util::ResumenEnCurso> resultado(lista.dispositivos.size());
     if (!lista.dispositivos.empty()) {
         std::vector<util::IdsDispositivo> ids;
         for (const auto &d : lista.dispositivos)
             ids.push_back(d.ids);
         try {
-            resultado = util::buscarCandidatos(*orden.carpeta, orden.incluirSubdirs, ids, objetivo,
+            util::recorrerCandidatos(
+                *orden.carpeta, orden.incluirSubdirs, ids, objetivo,
                 util::configuracionDelEntorno().hilos,
                 [](const std::string &ruta, const std::string &texto) {
                     error(ruta + ": " + texto);
-                });
+                },
+                {}, [&](std::size_t d, util::Candidato &&c) { resultado[d].anadir(std::move(c)); },
+                util::ResumenEnCurso::podar);
         } catch (const plataforma::ErrorEjecucion &e) {
             error(*orden.carpeta + ": " + e.descripcion());
             return 2;
@@ -210,7 +215,7 @@ int ejecutarEquipo(const std::vector<std::string> &argumentos)
     std::size_t conCandidato = 0;
     for (std::size_t i = 0; i < lista.dispositivos.size(); ++i) {
         const util::Dispositivo &d = lista.dispositivos[i];
-        const util::ResumenDispositivo r = util::resumirCandidatos(resultado[i]);
+        const util::ResumenDispositivo r = resultado[i].resumen();
         conCandidato += r.conCandidato();
         std::string s;
         if (orden.csv) {

@@ -5,10 +5,13 @@
 
 #include "util/hilos.h"
 
+#include "plataforma/memoria.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    plataforma::limitarMemoriaRetenida();
     // Any argument at all is the command line, which needs no display: it is decided before
     // Qt sees the arguments, so Qt's own options are not taken either.
     if (argc > 1)

@@ -7,6 +7,7 @@
 
 #include "util/equipo.h"
 #include "util/dispositivos.h"
+#include "util/rango.h"
 
 #include "soporte/arbol.h"
 #include "soporte/dispositivosPrueba.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -345,6 +347,178 @@ TEST(Equipo, EstadoDeCadaDispositivoYCsv)
 
 // A computer of PCI, HD Audio and USB devices, and a collection with a line for most of
 // them: one status of each kind.
+// A candidate of the tables below: its keys, where the walk found it, and a name to tell it.
+struct Clave
+{
+    const char *nombre;
+    util::TipoCoincidencia tipo;
+    bool aplica, extension;
+    unsigned caracteristica, identificador;
+    int anio; // 0 for no date
+    unsigned version; // 0 for no version
+    bool catalogo;
+    std::size_t orden, linea;
+};
+
+util::Candidato candidatoDe(const Clave &k)
+{
+    util::Candidato c;
+    c.textoLinea = k.nombre;
+    c.tipo = k.tipo;
+    c.aplica = k.aplica;
+    c.extension = k.extension;
+    if (c.esModelo()) {
+        c.caracteristica = k.caracteristica;
+        c.identificador = k.identificador;
+    }
+    if (k.anio)
+        c.driverVer.fecha = util::FechaInf {k.anio, 1, 1};
+    if (k.version)
+        c.driverVer.version = util::VersionInf {k.version, 0, 0, 0};
+    c.catalogo = k.catalogo;
+    c.orden = k.orden;
+    c.linea = k.linea;
+    c.ruta = "/c/" + std::to_string(k.orden) + ".inf";
+    return c;
+}
+
+// The summary of the whole sort (ordenarCandidatos, then resumirCandidatos) against the one
+// kept as the candidates come, in the order given: status, count and the very same best.
+void comparaConLaOrdenacion(const std::vector<util::Candidato> &enOrdenDelRecorrido)
+{
+    std::vector<util::Candidato> ordenados = enOrdenDelRecorrido;
+    util::ordenarCandidatos(ordenados);
+    const util::ResumenDispositivo esperado = util::resumirCandidatos(ordenados);
+    util::ResumenEnCurso enCurso;
+    for (util::Candidato c : enOrdenDelRecorrido)
+        enCurso.anadir(std::move(c));
+    // The same again with each file's candidates trimmed first, as a worker does.
+    util::ResumenEnCurso podado;
+    for (std::size_t i = 0; i < enOrdenDelRecorrido.size();) {
+        std::size_t fin = i;
+        while (fin < enOrdenDelRecorrido.size()
+            && enOrdenDelRecorrido[fin].orden == enOrdenDelRecorrido[i].orden)
+            ++fin;
+        std::vector<util::Candidato> deUnArchivo(
+            enOrdenDelRecorrido.begin() + static_cast<std::ptrdiff_t>(i),
+            enOrdenDelRecorrido.begin() + static_cast<std::ptrdiff_t>(fin));
+        util::ResumenEnCurso::podar(deUnArchivo);
+        for (util::Candidato &c : deUnArchivo)
+            podado.anadir(std::move(c));
+        i = fin;
+    }
+    for (const util::ResumenDispositivo &r : {enCurso.resumen(), podado.resumen()}) {
+        EXPECT_EQ(util::textoEstado(r.estado), std::string(util::textoEstado(esperado.estado)));
+        EXPECT_EQ(r.candidatos, esperado.candidatos);
+        ASSERT_EQ(r.mejor == nullptr, esperado.mejor == nullptr);
+        if (r.mejor) {
+            EXPECT_EQ(r.mejor->textoLinea, esperado.mejor->textoLinea);
+            EXPECT_TRUE(r.mejor->elegido);
+            EXPECT_EQ(util::filaCsvEquipo("id", "n", r), util::filaCsvEquipo("id", "n", esperado));
+        }
+    }
+}
+
+TEST(Equipo, ElMejorQueSeGuardaEsElDeLaOrdenacion)
+{
+    using T = util::TipoCoincidencia;
+    constexpr T hh = T::hwHw, hc = T::hwCompatible, ch = T::compatibleHw,
+                cc = T::compatibleCompatible, me = T::mencion;
+    struct Caso
+    {
+        const char *nombre;
+        std::vector<Clave> claves; // in walk order
+        const char *mejor; // the name of the best, or "" for none
+    };
+    const Caso casos[] = {
+        {"rasgo antes que identificador",
+            {{"a", hh, true, false, 0x10, 0x0000, 2020, 1, false, 0, 1},
+                {"b", cc, true, false, 0x01, 0x3100, 2020, 1, false, 1, 1}},
+            "b"},
+        {"identificador antes que fecha",
+            {{"a", hh, true, false, 0x10, 0x1000, 2024, 1, false, 0, 1},
+                {"b", hh, true, false, 0x10, 0x0000, 2001, 1, false, 1, 1}},
+            "b"},
+        {"la fecha más nueva, sin fecha la última",
+            {{"sin", hh, true, false, 0x10, 0, 0, 9, true, 0, 1},
+                {"vieja", hh, true, false, 0x10, 0, 2001, 1, false, 1, 1},
+                {"nueva", hh, true, false, 0x10, 0, 2024, 1, false, 2, 1}},
+            "nueva"},
+        {"la versión más alta, sin versión la última",
+            {{"sin", hh, true, false, 0x10, 0, 2020, 0, true, 0, 1},
+                {"uno", hh, true, false, 0x10, 0, 2020, 1, false, 1, 1},
+                {"dos", hh, true, false, 0x10, 0, 2020, 2, false, 2, 1}},
+            "dos"},
+        {"con catálogo antes",
+            {{"sin", hh, true, false, 0x10, 0, 2020, 1, false, 0, 1},
+                {"con", hh, true, false, 0x10, 0, 2020, 1, true, 1, 1}},
+            "con"},
+        {"empate en todo: el primer archivo del recorrido",
+            {{"primero", hh, true, false, 0x10, 0, 2020, 1, true, 0, 9},
+                {"segundo", hh, true, false, 0x10, 0, 2020, 1, true, 1, 1}},
+            "primero"},
+        {"empate en el mismo archivo: la línea anterior, aunque llegue después",
+            {{"tarde", hh, true, false, 0x10, 0, 2020, 1, true, 3, 20},
+                {"pronto", hh, true, false, 0x10, 0, 2020, 1, true, 3, 10}},
+            "pronto"},
+        {"empate también en la línea: el primero que llegó",
+            {{"uno", hh, true, false, 0x10, 0, 2020, 1, true, 3, 10},
+                {"otro", hc, true, false, 0x10, 0, 2020, 1, true, 3, 10}},
+            "uno"},
+        {"una extensión nunca es la mejor, aunque puntúe mejor",
+            {{"extension", hh, true, true, 0x00, 0, 2024, 9, true, 0, 1},
+                {"base", ch, true, false, 0x20, 0x2000, 2001, 1, false, 1, 1}},
+            "base"},
+        {"solo extensiones y menciones: ninguno",
+            {{"extension", hh, true, true, 0x00, 0, 2024, 9, true, 0, 1},
+                {"mencion", me, false, false, 0, 0, 0, 0, false, 0, 2}},
+            ""},
+        {"una de otra arquitectura puntúa mejor pero no vale",
+            {{"otra", hh, false, false, 0x00, 0, 2024, 9, true, 0, 1},
+                {"vale", cc, true, false, 0x20, 0x3100, 2001, 1, false, 1, 1},
+                {"mencion", me, false, false, 0, 0, 0, 0, false, 0, 5}},
+            "vale"},
+        {"solo de otra arquitectura", {{"otra", hh, false, false, 0x00, 0, 0, 0, false, 0, 1}}, ""},
+        {"nada", {}, ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        std::vector<util::Candidato> candidatos;
+        for (const Clave &k : c.claves)
+            candidatos.push_back(candidatoDe(k));
+        comparaConLaOrdenacion(candidatos);
+        util::ResumenEnCurso enCurso;
+        for (util::Candidato x : candidatos)
+            enCurso.anadir(std::move(x));
+        const util::ResumenDispositivo r = enCurso.resumen();
+        EXPECT_EQ(r.mejor ? r.mejor->textoLinea : std::string(), c.mejor);
+    }
+
+    // Sets with few values for every key, so that ties fall on each key in turn: the walk
+    // gives files in order, and a file's candidates in any order.
+    std::uint32_t semilla = 12345;
+    const auto azar = [&](unsigned n) {
+        semilla = semilla * 1664525u + 1013904223u;
+        return (semilla >> 16) % n;
+    };
+    const T tipos[] = {hh, hc, ch, cc, me};
+    for (int conjunto = 0; conjunto < 2000; ++conjunto) {
+        std::vector<util::Candidato> candidatos;
+        const unsigned cuantos = azar(8);
+        std::size_t orden = 0;
+        for (unsigned i = 0; i < cuantos; ++i) {
+            orden += azar(3) == 0;
+            const std::string nombre = std::to_string(i);
+            const Clave k {nombre.c_str(), tipos[azar(5)], azar(3) != 0, azar(4) == 0, azar(2),
+                azar(2) * 0x1000, azar(3) == 0 ? 0 : 2020 + static_cast<int>(azar(2)), azar(3),
+                azar(2) == 0, orden, azar(3)};
+            candidatos.push_back(candidatoDe(k));
+        }
+        SCOPED_TRACE("conjunto " + std::to_string(conjunto));
+        comparaConLaOrdenacion(candidatos);
+    }
+}
+
 class EquipoContraColeccion : public ::testing::Test
 {
 protected:

@@ -207,6 +207,7 @@ struct Busqueda
     const std::vector<IdsDispositivo> &dispositivos;
     const Objetivo &objetivo;
     PrefiltroIds prefiltro;
+    const PodarCandidatos &podar;
 };
 
 // Whether the whole file's bytes hold one of the IDs as a whole token, decoded as a setup
@@ -289,6 +290,8 @@ void leerElemento(Elemento &e, const Busqueda &b, std::string &tramo)
     for (std::size_t d = 0; d < b.dispositivos.size(); ++d) {
         std::vector<std::string> avisos;
         e.candidatos[d] = candidatosInf(inf, b.dispositivos[d], b.objetivo, avisos);
+        if (b.podar)
+            b.podar(e.candidatos[d]);
         for (std::string &a : avisos)
             if (vistos.insert(a).second)
                 e.avisos.push_back(std::move(a));
@@ -318,14 +321,28 @@ std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::s
     bool incluirSubdirs, const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo,
     unsigned hilos, const AvisoCandidatos &aviso, const SeguirCandidatos &seguir)
 {
+    std::vector<std::vector<Candidato>> resultado(dispositivos.size());
+    if (!recorrerCandidatos(carpeta, incluirSubdirs, dispositivos, objetivo, hilos, aviso, seguir,
+            [&](std::size_t d, Candidato &&c) { resultado[d].push_back(std::move(c)); }))
+        return std::nullopt;
+    for (auto &candidatos : resultado)
+        ordenarCandidatos(candidatos);
+    return resultado;
+}
+
+bool recorrerCandidatos(const std::string &carpeta, bool incluirSubdirs,
+    const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo, unsigned hilos,
+    const AvisoCandidatos &aviso, const SeguirCandidatos &seguir, const RecibirCandidato &recibir,
+    const PodarCandidatos &podar)
+{
     const plataforma::FileSystemObject fso;
     const plataforma::Folder raiz = fso.GetFolder(carpeta);
 
-    const Busqueda busqueda {dispositivos, objetivo, PrefiltroIds(todosLosIds(dispositivos))};
+    const Busqueda busqueda {
+        dispositivos, objetivo, PrefiltroIds(todosLosIds(dispositivos)), podar};
 
     Nodo arbol(raiz, {});
     Trabajo trabajo({{}, &arbol, 0, false}, std::max(hilos, 1u) * limitePorHilo);
-    std::vector<std::vector<Candidato>> resultado(dispositivos.size());
     {
         std::vector<std::jthread> trabajadores;
         for (unsigned i = 0; i < std::max(hilos, 1u); ++i)
@@ -371,7 +388,7 @@ std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::s
                     for (Candidato &c : e.candidatos[d]) {
                         c.ruta = e.ruta;
                         c.orden = orden;
-                        resultado[d].push_back(std::move(c));
+                        recibir(d, std::move(c));
                     }
                 ++orden;
                 e = Elemento {};
@@ -391,12 +408,8 @@ std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::s
             throw;
         }
         trabajo.terminar();
-        if (parado)
-            return std::nullopt;
+        return !parado;
     }
-    for (auto &candidatos : resultado)
-        ordenarCandidatos(candidatos);
-    return resultado;
 }
 
 } // namespace util

@@ -47,6 +47,69 @@ ResumenDispositivo resumirCandidatos(const std::vector<Candidato> &candidatos) n
     return r;
 }
 
+void ResumenEnCurso::anadir(Candidato &&c)
+{
+    if (!c.esModelo() || c.extension)
+        return;
+    if (!c.aplica) {
+        otroObjetivo_ = true;
+        return;
+    }
+    ++candidatos_;
+    porHardware_ = porHardware_ || c.tipo == TipoCoincidencia::hwHw
+        || c.tipo == TipoCoincidencia::hwCompatible;
+    // Only a candidate strictly before the best replaces it: of equals, the sort keeps the
+    // first taken too.
+    if (!mejor_ || antesQue(c, *mejor_)) {
+        mejor_ = std::move(c);
+        mejor_->elegido = true;
+    }
+}
+
+void ResumenEnCurso::podar(std::vector<Candidato> &deUnArchivo)
+{
+    const Candidato *mejor = nullptr;
+    for (const Candidato &c : deUnArchivo)
+        if (c.esModelo() && !c.extension && c.aplica && (!mejor || antesQue(c, *mejor)))
+            mejor = &c;
+    std::vector<Candidato> r;
+    bool otroObjetivo = false;
+    for (Candidato &c : deUnArchivo) {
+        if (!c.esModelo() || c.extension || (!c.aplica && otroObjetivo))
+            continue;
+        otroObjetivo = otroObjetivo || !c.aplica;
+        if (&c == mejor) {
+            r.push_back(std::move(c));
+            continue;
+        }
+        // Its keys stay, so that it still compares as it did: never before the best.
+        Candidato ligero;
+        ligero.linea = c.linea;
+        ligero.aplica = c.aplica;
+        ligero.tipo = c.tipo;
+        ligero.identificador = c.identificador;
+        ligero.caracteristica = c.caracteristica;
+        ligero.driverVer = c.driverVer;
+        ligero.catalogo = c.catalogo;
+        ligero.orden = c.orden;
+        r.push_back(std::move(ligero));
+    }
+    deUnArchivo = std::move(r);
+}
+
+ResumenDispositivo ResumenEnCurso::resumen() const noexcept
+{
+    ResumenDispositivo r;
+    r.candidatos = candidatos_;
+    r.mejor = mejor_ ? &*mejor_ : nullptr;
+    if (candidatos_ > 0)
+        r.estado = porHardware_ ? EstadoDispositivo::candidato : EstadoDispositivo::soloCompatible;
+    else
+        r.estado
+            = otroObjetivo_ ? EstadoDispositivo::otraArquitectura : EstadoDispositivo::sinCandidato;
+    return r;
+}
+
 std::string textoCierreEquipo(std::size_t dispositivos, std::size_t conCandidato)
 {
     return std::to_string(dispositivos) + " dispositivos, " + std::to_string(conCandidato)

@@ -38,6 +38,24 @@ std::optional<std::vector<std::vector<Candidato>>> buscarCandidatos(const std::s
     bool incluirSubdirs, const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo,
     unsigned hilos, const AvisoCandidatos &aviso, const SeguirCandidatos &seguir);
 
+// Takes, on the caller's thread and in walk order, each candidate the walk finds for the
+// device at `dispositivo` of the list, its ruta and orden filled in.
+using RecibirCandidato = std::function<void(std::size_t dispositivo, Candidato &&candidato)>;
+
+// Run on a worker's thread on one file's candidates for one device (without ruta and orden
+// yet), before they wait to be collected: it may drop or trim what the caller will not need,
+// so that files read ahead hold little. It touches nothing but its argument.
+using PodarCandidatos = std::function<void(std::vector<Candidato> &deUnArchivo)>;
+
+// The same walk, handing each file's candidates to `recibir` as the file is collected, in
+// the order candidatosInf gives them (after `podar`, when given) and unsorted, so that the
+// caller keeps only what it needs; false when `seguir` (when given) ended it, the threads it
+// started all ended by then.
+bool recorrerCandidatos(const std::string &carpeta, bool incluirSubdirs,
+    const std::vector<IdsDispositivo> &dispositivos, const Objetivo &objetivo, unsigned hilos,
+    const AvisoCandidatos &aviso, const SeguirCandidatos &seguir, const RecibirCandidato &recibir,
+    const PodarCandidatos &podar = {});
+
 // How many bytes of a setup file are read at a time to look for the IDs; a file no longer
 // than this is read only once.
 constexpr std::size_t tamTramoCandidatos = 256 * 1024;

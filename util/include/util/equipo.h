@@ -7,6 +7,7 @@
 #include "util/rango.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,29 @@ struct ResumenDispositivo
 };
 
 ResumenDispositivo resumirCandidatos(const std::vector<Candidato> &candidatos) noexcept;
+
+// The same summary built as a walk gives one device's candidates (recorrerCandidatos, in
+// walk order), keeping only the best that applies by the order ordenarCandidatos sorts
+// with: the same best a sort of them all would choose, ties falling to the first taken.
+class ResumenEnCurso
+{
+public:
+    void anadir(Candidato &&c);
+
+    // What the candidates taken so far come to; `mejor` points into this object (its
+    // elegido set) and holds until the next anadir.
+    ResumenDispositivo resumen() const noexcept;
+
+    // Trims one file's candidates for one device to what anadir needs to give the same
+    // summary: the best that applies whole, the others that apply without their texts (only
+    // their keys, for the count), one line for another target, no mention or extension.
+    static void podar(std::vector<Candidato> &deUnArchivo);
+
+private:
+    std::optional<Candidato> mejor_;
+    std::size_t candidatos_ = 0;
+    bool porHardware_ = false, otroObjetivo_ = false;
+};
 
 // "N dispositivos, M con candidato, K sin candidato".
 std::string textoCierreEquipo(std::size_t dispositivos, std::size_t conCandidato);
