@@ -18,6 +18,7 @@
 #include "frmBusqueda.h"
 #include "manifiesto.h"
 #include "piso.h"
+#include "proceso.h"
 
 #include "util/estado.h"
 #include "util/hilos.h"
@@ -228,61 +229,11 @@ struct Comando
     bool localeC = false;
 };
 
-struct Proceso
+// Runs a program with its standard output in `salida` and times it from start to exit.
+bench::Proceso correr(const Comando &c, const std::string &salida)
 {
-    double segundos = 0;
-    int estado = -1; // exit status, or -1 when it did not start or was killed
-    long picoKiB = -1;
-};
-
-// Runs a program with its standard output in `salida` (a regular file: grep stops at once
-// when it writes to /dev/null) and times it from start to exit.
-Proceso correr(const Comando &c, const std::string &salida)
-{
-    std::vector<std::string> entorno;
-    for (char **v = environ; *v != nullptr; ++v) {
-        if (!c.localeC || std::strncmp(*v, "LC_ALL=", 7) != 0)
-            entorno.emplace_back(*v);
-    }
-    if (c.localeC)
-        entorno.emplace_back("LC_ALL=C");
-    std::vector<char *> argv, envp;
-    for (const auto &a : c.argumentos)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto &v : entorno)
-        envp.push_back(const_cast<char *>(v.c_str()));
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(
-        &acciones, STDOUT_FILENO, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    Proceso p;
-    pid_t pid = 0;
-    const auto inicio = Reloj::now();
-    const int error = posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&acciones);
-    if (error != 0)
-        return p;
-    int estado = 0;
-    rusage uso {};
-    while (wait4(pid, &estado, 0, &uso) < 0 && errno == EINTR) { }
-    p.segundos = segundosDesde(inicio);
-    p.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-    p.picoKiB = uso.ru_maxrss;
-    return p;
-}
-
-double mediana(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const auto n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return bench::correrProceso(c.argumentos, salida,
+        c.localeC ? std::vector<std::string> {"LC_ALL=C"} : std::vector<std::string> {});
 }
 
 void informarFallos(const std::vector<std::string> &fallos)
@@ -323,7 +274,7 @@ std::string fila(
     const std::string &nombre, const std::vector<double> &tiempos, double piso, double mib)
 {
     char linea[256];
-    const double m = mediana(tiempos);
+    const double m = bench::mediana(tiempos);
     const auto [menor, mayor] = std::minmax_element(tiempos.begin(), tiempos.end());
     std::snprintf(linea, sizeof linea, "| %-34s | %8.3f | %8.3f | %8.3f | %7.0f | %6.2f |",
         nombre.c_str(), m, *menor, *mayor, m > 0 ? mib / m : 0.0, piso > 0 ? m / piso : 0.0);
@@ -492,7 +443,7 @@ int main(int argc, char **argv)
                  "| × piso |\n"
               << "|------------------------------------|---------:|---------:|---------:|--------:|"
                  "-------:|\n";
-    const double mPiso = mediana(tPiso);
+    const double mPiso = bench::mediana(tPiso);
     std::cout << fila("piso (abrir y leer cada inf)", tPiso, mPiso, mib) << '\n';
     for (std::size_t h = 0; h < cuentas.size(); ++h) {
         const std::string nombre = "quelvar, " + std::to_string(cuentas[h])
@@ -512,10 +463,11 @@ int main(int argc, char **argv)
     }
     std::remove((prefijo + "proceso.txt").c_str());
 
-    const double q = mediana(tQuelvar.back());
-    const double q1 = mediana(tQuelvar[0]);
-    const double q2 = mediana(tQuelvar[std::min<std::size_t>(1, cuentas.size() - 1)]);
-    const double grep = mediana(tPares[0]), rgj1 = mediana(tPares[1]), rg = mediana(tPares[2]);
+    const double q = bench::mediana(tQuelvar.back());
+    const double q1 = bench::mediana(tQuelvar[0]);
+    const double q2 = bench::mediana(tQuelvar[std::min<std::size_t>(1, cuentas.size() - 1)]);
+    const double grep = bench::mediana(tPares[0]), rgj1 = bench::mediana(tPares[1]),
+                 rg = bench::mediana(tPares[2]);
     std::cout << "\nquelvar (" << cuentas.back() << " hilos) / piso " << q / mPiso << "; / grep "
               << q / grep << "; / rg -j1 " << q / rgj1 << "; / rg " << q / rg
               << "\n2 hilos / 1 hilo " << q2 / q1 << "\n";

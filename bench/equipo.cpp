@@ -15,6 +15,7 @@
 // timings are never asserted.
 
 #include "manifiesto.h"
+#include "proceso.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,63 +36,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using Reloj = std::chrono::steady_clock;
-
-struct Proceso
-{
-    double segundos = 0;
-    int estado = -1;
-    long picoKiB = -1;
-};
-
-// Runs the program with `entorno` added to this one's, its standard output in the file
-// `salida`, and times it.
-Proceso correr(const std::vector<std::string> &argumentos, const std::string &salida,
-    const std::vector<std::string> &entorno = {})
-{
-    std::vector<char *> argv;
-    for (const auto &a : argumentos)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> textos(entorno);
-    for (char **e = environ; *e; ++e)
-        textos.emplace_back(*e);
-    std::vector<char *> envp;
-    for (auto &t : textos)
-        envp.push_back(t.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(
-        &acciones, STDOUT_FILENO, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    Proceso p;
-    pid_t pid = 0;
-    const auto inicio = Reloj::now();
-    const int error = posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&acciones);
-    if (error != 0)
-        return p;
-    int estado = 0;
-    rusage uso {};
-    while (wait4(pid, &estado, 0, &uso) < 0 && errno == EINTR) { }
-    p.segundos = std::chrono::duration<double>(Reloj::now() - inicio).count();
-    p.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-    p.picoKiB = uso.ru_maxrss;
-    return p;
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const auto n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 std::vector<std::string> lineas(const std::string &ruta)
 {
@@ -189,17 +137,17 @@ int main(int argc, char **argv)
     std::vector<std::string> fallos;
     if (ids.size() != 200)
         fallos.push_back("el árbol da " + std::to_string(ids.size()) + " ids, no 200");
-    correr(lista, salida);
+    bench::correrProceso(lista, salida);
     const std::size_t propios = lineas(salida).size();
-    const Proceso e = correr(explicar, salida);
+    const bench::Proceso e = bench::correrProceso(explicar, salida);
     if (e.estado != 0 && e.estado != 1)
         fallos.push_back("--explicar salió con " + std::to_string(e.estado));
-    const Proceso q = correr(equipo, salida);
+    const bench::Proceso q = bench::correrProceso(equipo, salida);
     if (q.estado != 0 && !(q.estado == 1 && propios == 0))
         fallos.push_back("--dispositivos salió con " + std::to_string(q.estado));
     if (lineas(salida).size() != propios)
         fallos.push_back("--dispositivos no escribió un objeto por dispositivo");
-    const Proceso q200 = correr(equipo, salida, entorno200);
+    const bench::Proceso q200 = bench::correrProceso(equipo, salida, entorno200);
     const auto objetos = lineas(salida);
     if (q200.estado != 0 || objetos.size() != ids.size())
         fallos.push_back("--dispositivos con 200 salió con " + std::to_string(q200.estado) + " y "
@@ -225,13 +173,13 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const Proceso reposo = correr(enReposo, salida);
+    const bench::Proceso reposo = bench::correrProceso(enReposo, salida);
     std::vector<double> te, tq, t200;
     long picoE = 0, picoQ = 0, pico200 = 0;
     for (int i = 0; i < repeticiones; ++i) {
-        const Proceso pe = correr(explicar, salida);
-        const Proceso pq = correr(equipo, salida);
-        const Proceso p2 = correr(equipo, salida, entorno200);
+        const bench::Proceso pe = bench::correrProceso(explicar, salida);
+        const bench::Proceso pq = bench::correrProceso(equipo, salida);
+        const bench::Proceso p2 = bench::correrProceso(equipo, salida, entorno200);
         if (pe.estado != e.estado || p2.estado != 0 || pq.estado != q.estado) {
             std::cerr << "FALLO: una repetición salió con otro estado\n";
             fs::remove_all(propia);
@@ -245,7 +193,7 @@ int main(int argc, char **argv)
         pico200 = std::max(pico200, p2.picoKiB);
     }
     const auto informe = [](const char *nombre, const std::vector<double> &t) {
-        std::printf("%-36s mediana %7.3f s   mín %7.3f   máx %7.3f\n", nombre, mediana(t),
+        std::printf("%-36s mediana %7.3f s   mín %7.3f   máx %7.3f\n", nombre, bench::mediana(t),
             *std::min_element(t.begin(), t.end()), *std::max_element(t.begin(), t.end()));
     };
     std::printf("Árbol: %s, %llu archivos .inf, %.0f MiB de .inf; %d repeticiones, en caliente\n",
@@ -256,7 +204,7 @@ int main(int argc, char **argv)
     informe(propio.c_str(), tq);
     informe("--dispositivos, 200 del árbol", t200);
     std::printf("propios / --explicar: %.3f; 200 / --explicar: %.3f (medianas)\n",
-        mediana(tq) / mediana(te), mediana(t200) / mediana(te));
+        bench::mediana(tq) / bench::mediana(te), bench::mediana(t200) / bench::mediana(te));
     const auto mib = [](long kib) { return static_cast<double>(kib) / 1024.0; };
     std::printf("memoria pico sobre el reposo (%.1f MiB): --explicar %.1f MiB, propios %.1f MiB, "
                 "200 %.1f MiB\n",

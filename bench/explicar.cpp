@@ -11,6 +11,7 @@
 // program at rest). Exits 1 when a check fails; timings are never asserted.
 
 #include "manifiesto.h"
+#include "proceso.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,54 +31,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using Reloj = std::chrono::steady_clock;
-
-struct Proceso
-{
-    double segundos = 0;
-    int estado = -1;
-    long picoKiB = -1;
-};
-
-// Runs the program with its standard output in the file `salida` and times it.
-Proceso correr(const std::vector<std::string> &argumentos, const std::string &salida)
-{
-    std::vector<char *> argv;
-    for (const auto &a : argumentos)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(
-        &acciones, STDOUT_FILENO, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    Proceso p;
-    pid_t pid = 0;
-    const auto inicio = Reloj::now();
-    const int error = posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acciones);
-    if (error != 0)
-        return p;
-    int estado = 0;
-    rusage uso {};
-    while (wait4(pid, &estado, 0, &uso) < 0 && errno == EINTR) { }
-    p.segundos = std::chrono::duration<double>(Reloj::now() - inicio).count();
-    p.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-    p.picoKiB = uso.ru_maxrss;
-    return p;
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const auto n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // The "archivo" of each JSON object --explicar wrote (paths here are UTF-8).
 std::vector<std::string> archivosListados(const std::string &ruta)
@@ -124,10 +81,10 @@ int main(int argc, char **argv)
 
     // The checks, which also warm the cache.
     std::vector<std::string> fallos;
-    const Proceso b = correr(busqueda, salida);
+    const bench::Proceso b = bench::correrProceso(busqueda, salida);
     if (b.estado != 0)
         fallos.push_back("la búsqueda salió con " + std::to_string(b.estado));
-    const Proceso e = correr(explicar, salida);
+    const bench::Proceso e = bench::correrProceso(explicar, salida);
     if (e.estado != 0 && e.estado != 1)
         fallos.push_back("--explicar salió con " + std::to_string(e.estado));
     std::set<std::string> sembrados;
@@ -144,12 +101,12 @@ int main(int argc, char **argv)
     if (!fallos.empty())
         return 1;
 
-    const Proceso reposo = correr(enReposo, salida);
+    const bench::Proceso reposo = bench::correrProceso(enReposo, salida);
     std::vector<double> tb, te;
     long picoB = 0, picoE = 0;
     for (int i = 0; i < repeticiones; ++i) {
-        const Proceso pb = correr(busqueda, salida);
-        const Proceso pe = correr(explicar, salida);
+        const bench::Proceso pb = bench::correrProceso(busqueda, salida);
+        const bench::Proceso pe = bench::correrProceso(explicar, salida);
         if (pb.estado != 0 || (pe.estado != 0 && pe.estado != 1)) {
             std::cerr << "FALLO: una repetición salió con otro estado\n";
             return 1;
@@ -160,7 +117,7 @@ int main(int argc, char **argv)
         picoE = std::max(picoE, pe.picoKiB);
     }
     const auto informe = [](const char *nombre, const std::vector<double> &t) {
-        std::printf("%-28s mediana %7.3f s   mín %7.3f   máx %7.3f\n", nombre, mediana(t),
+        std::printf("%-28s mediana %7.3f s   mín %7.3f   máx %7.3f\n", nombre, bench::mediana(t),
             *std::min_element(t.begin(), t.end()), *std::max_element(t.begin(), t.end()));
     };
     std::printf("Árbol: %s, %llu archivos .inf, %.0f MiB de .inf; %d repeticiones, en caliente\n",
@@ -168,7 +125,8 @@ int main(int argc, char **argv)
         static_cast<double>(m.bytesInf) / (1024.0 * 1024.0), repeticiones);
     informe("búsqueda (proceso entero)", tb);
     informe("--explicar (proceso entero)", te);
-    std::printf("--explicar / búsqueda: %.3f (medianas)\n", mediana(te) / mediana(tb));
+    std::printf(
+        "--explicar / búsqueda: %.3f (medianas)\n", bench::mediana(te) / bench::mediana(tb));
     std::printf("memoria pico: búsqueda %.1f MiB, --explicar %.1f MiB, --explicar en reposo %.1f "
                 "MiB: %.1f MiB sobre el reposo\n",
         static_cast<double>(picoB) / 1024.0, static_cast<double>(picoE) / 1024.0,
