@@ -13,6 +13,7 @@
 #include "plataforma/error.h"
 #include "plataforma/fso.h"
 #include "plataforma/mensajes.h"
+#include "plataforma/paquete.h"
 #include "plataforma/terminal.h"
 
 #include <chrono>
@@ -282,9 +283,28 @@ private:
 };
 
 // Why `ruta` cannot be searched, as its line on standard error; nothing when it can.
-std::optional<std::string> carpetaNoValida(const std::string &ruta)
+// Prints each fault of a pack as it comes; any makes the exit status 2.
+class OyentePaquetesConsola final : public util::OyentePaquetes
+{
+public:
+    explicit OyentePaquetesConsola(Consola &consola)
+        : consola_(consola)
+    { }
+    void fallo(const std::string &, const std::string &mensaje) override
+    {
+        consola_.error("quelvar: " + mensaje);
+    }
+
+private:
+    Consola &consola_;
+};
+
+std::optional<std::string> carpetaNoValida(const std::string &ruta, bool comprimidos)
 {
     const plataforma::FileSystemObject &fso = util::crearFso();
+    // A pack is searched as a folder; what keeps it from being read is told as its fault.
+    if (comprimidos && plataforma::formatoPorNombre(ruta) && fso.FileExists(ruta))
+        return std::nullopt;
     try {
         fso.GetFolder(ruta);
         return std::nullopt;
@@ -305,7 +325,7 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
 
     CajaConsola txtResultados, txtArchivos;
     util::reiniciarBusqueda(txtResultados, txtArchivos);
-    if (const auto mal = carpetaNoValida(busqueda.carpeta)) {
+    if (const auto mal = carpetaNoValida(busqueda.carpeta, busqueda.comprimidos)) {
         consola.error(*mal);
         return 2;
     }
@@ -315,11 +335,14 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
     BombaConsola bomba(captura);
     OyenteConsola oyente(consola, busqueda.json);
     OyenteErroresConsola oyenteErrores(consola);
+    OyentePaquetesConsola oyentePaquetes(consola);
     util::VentanaBusqueda frmBusqueda {
-        lblEstado, txtResultados, txtArchivos, bomba, &oyente, &oyenteErrores};
+        lblEstado, txtResultados, txtArchivos, bomba, &oyente, &oyenteErrores, &oyentePaquetes};
     const std::int16_t incluirSubdirs = busqueda.incluirSubdirs ? util::verdadero : util::falso;
+    util::ConfiguracionBusqueda configuracion = util::configuracionDelEntorno();
+    configuracion.comprimidos = busqueda.comprimidos;
     util::buscarEnDirectorio(frmBusqueda, busqueda.ven, busqueda.dev, busqueda.subsys,
-        busqueda.carpeta, incluirSubdirs, util::configuracionDelEntorno());
+        busqueda.carpeta, incluirSubdirs, configuracion);
 
     // Output that did not reach its place is no result: no count of it either.
     if (oyente.fallida() || !salidaEscrita()) {

@@ -9,6 +9,8 @@ struct BusquedaConsola
     std::string carpeta, ven, dev, subsys;
     bool incluirSubdirs = true;
     bool json = false;
+    // Packs (.zip, .7z, …) searched as folders; `carpeta` may then be one.
+    bool comprimidos = false;
 };
 
 // Checks that the folder can be searched, runs the window's engine on it and writes each

@@ -34,6 +34,10 @@ struct Opcion
 constexpr Opcion opciones[] = {
     {'s', "--sin-subdirectorios", "busca solo en CARPETA, no en sus subcarpetas",
         [](OrdenLinea &o) { o.busqueda.incluirSubdirs = false; }},
+    {'z', "--comprimidos",
+        "busca también en los paquetes comprimidos (.zip,\n"
+        ".7z, .cab, .rar, .tar…, .iso); CARPETA puede ser uno",
+        [](OrdenLinea &o) { o.busqueda.comprimidos = true; }},
     {'\0', "--json",
         "escribe cada coincidencia como una línea JSON:\n"
         "{\"archivo\":…,\"linea\":…}",

@@ -47,6 +47,18 @@ ArchivoTexto::ArchivoTexto(const std::string &ruta)
 {
     ruta_ = ruta;
     archivosAbiertosGlobal.fetch_add(1, std::memory_order_relaxed);
+    leerPrimeros();
+}
+
+ArchivoTexto::ArchivoTexto(OrigenBytes &origen, std::string nombre)
+    : origen_(&origen)
+    , ruta_(std::move(nombre))
+{
+    leerPrimeros();
+}
+
+void ArchivoTexto::leerPrimeros()
+{
     buffer_ = std::make_unique_for_overwrite<char[]>(tamBufferLectura);
     while (fin_ < 3 && rellenar()) { }
     const auto *b = reinterpret_cast<const unsigned char *>(buffer_.get());
@@ -79,7 +91,9 @@ bool ArchivoTexto::rellenar()
         inicio_ = 0;
     }
     for (;;) {
-        const ssize_t n = ::read(fd_.fd(), buffer_.get() + fin_, tamBufferLectura - fin_);
+        const ssize_t n = origen_
+            ? static_cast<ssize_t>(origen_->leer(buffer_.get() + fin_, tamBufferLectura - fin_))
+            : ::read(fd_.fd(), buffer_.get() + fin_, tamBufferLectura - fin_);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -84,9 +84,34 @@ std::size_t bytesDe(const Listado &l) noexcept
     return bytes;
 }
 
+// The packs among the listed files, put among the subfolders in the listing's order.
+void agregarPaquetes(const plataforma::FileSystemObject &fso, Listado &r)
+{
+    plataforma::Carpetas paquetes;
+    for (const auto &a : r.archivos) {
+        if (plataforma::formatoPorNombre(fso.GetFileName(a.Path())))
+            paquetes.emplace_back(a.Path());
+    }
+    if (paquetes.empty())
+        return;
+    plataforma::Carpetas todas;
+    todas.reserve(r.subcarpetas.size() + paquetes.size());
+    r.paquetes.reserve(todas.capacity());
+    // Both lists are sorted by name, and so is their merge.
+    std::size_t i = 0, j = 0;
+    while (i < r.subcarpetas.size() || j < paquetes.size()) {
+        const bool paquete = i == r.subcarpetas.size()
+            || (j < paquetes.size()
+                && plataforma::antesEnListado(paquetes[j].Path(), r.subcarpetas[i].Path()));
+        todas.push_back(std::move(paquete ? paquetes[j++] : r.subcarpetas[i++]));
+        r.paquetes.push_back(paquete);
+    }
+    r.subcarpetas = std::move(todas);
+}
+
 // The rest of the listing of `carpeta`, found by buscarCarpeta().
 void leerCarpeta(const plataforma::FileSystemObject &fso, std::optional<plataforma::Folder> carpeta,
-    bool incluirSubdirs, const std::string &extension, Listado &r)
+    bool incluirSubdirs, const std::string &extension, bool comprimidos, Listado &r)
 {
     // The scan's own lookup, and one reading for its files and subfolders.
     bool leida = false;
@@ -115,6 +140,8 @@ void leerCarpeta(const plataforma::FileSystemObject &fso, std::optional<platafor
             r.errorSubcarpetas = plataforma::errorDesdeExcepcion(e);
         }
     }
+    if (comprimidos && leida)
+        agregarPaquetes(fso, r);
 }
 
 } // namespace
@@ -171,6 +198,7 @@ struct Adelanto::Estado
     std::shared_ptr<CarpetaAdelantada> raiz;
 
     bool incluirSubdirs = false;
+    bool comprimidos = false;
     std::string extension;
     PatronBuscado patron;
 
@@ -208,6 +236,8 @@ struct Adelanto::Estado
         auto hija = std::make_shared<CarpetaAdelantada>();
         padre.adoptar(*hija, static_cast<std::uint32_t>(c));
         hija->ruta = padre.subcarpetas[c].Path();
+        if (!padre.paquetes.empty() && padre.paquetes[c])
+            hija->formato = plataforma::formatoPorNombre(hija->ruta);
         hija->yo = hija;
         padre.hijasVistas[c].store(hija.get(), std::memory_order_release);
         padre.hijas[c] = hija;
@@ -390,7 +420,7 @@ std::size_t Adelanto::limitePara(unsigned hilos) noexcept
 }
 
 Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
-    const std::string &patron, unsigned hilos, std::size_t limite)
+    const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos)
     : estado_(std::make_shared<Estado>(patron, limite, limiteBytesAdelanto))
 {
     hilos = std::max(1u, hilos);
@@ -399,6 +429,9 @@ Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::stri
     e.extension = mayusculas(extension);
     e.raiz = std::make_shared<CarpetaAdelantada>();
     e.raiz->ruta = ruta;
+    e.comprimidos = comprimidos;
+    if (comprimidos && plataforma::FileSystemObject().FileExists(ruta))
+        e.raiz->formato = plataforma::formatoPorNombre(ruta);
     e.raiz->yo = e.raiz;
     e.cola.poner(Lugar::carpeta(*e.raiz));
     e.terminado.assign(hilos, false);
@@ -440,7 +473,18 @@ void Adelanto::lanzar(unsigned i)
                     continue;
                 }
                 l.unlock();
-                if (t.archivos.empty()) {
+                if (t.archivos.empty() && t.carpeta->formato) {
+                    // A pack is read whole here, and its folders replayed by the window.
+                    e.esperarPaso();
+                    Listado listado;
+                    listado.paquete = std::make_shared<PaqueteLeido>(
+                        leerPaquete(t.carpeta->ruta, *t.carpeta->formato, e.extension, e.patron,
+                            [&e] { return e.parada.pedida(); }));
+                    l.lock();
+                    e.publicar(*t.carpeta, std::move(listado));
+                    l.unlock();
+                    e.senal.avisar();
+                } else if (t.archivos.empty()) {
                     Listado listado;
                     auto carpeta = buscarCarpeta(fso, t.carpeta->ruta, listado);
                     if (carpeta) {
@@ -455,8 +499,8 @@ void Adelanto::lanzar(unsigned i)
                             }
                             l.unlock();
                         }
-                        leerCarpeta(
-                            fso, std::move(carpeta), e.incluirSubdirs, e.extension, listado);
+                        leerCarpeta(fso, std::move(carpeta), e.incluirSubdirs, e.extension,
+                            e.comprimidos, listado);
                     }
                     l.lock();
                     e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));

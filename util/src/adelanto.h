@@ -12,6 +12,7 @@
 #include "senal.h"
 
 #include "util/escaneo.h"
+#include "util/paquetes.h"
 
 #include "plataforma/error.h"
 #include "plataforma/fso.h"
@@ -55,6 +56,10 @@ struct Listado
     std::vector<std::uint32_t> setup;
     std::optional<plataforma::ErrorEjecucion> errorSubcarpetas;
     plataforma::Carpetas subcarpetas;
+    // Which of `subcarpetas` are packs, when packs are searched and any is among them.
+    std::vector<bool> paquetes;
+    // For a pack: what reading it found, replayed by the window as its folders.
+    std::shared_ptr<const PaqueteLeido> paquete;
 };
 
 // One folder of the walk, its place in the walk's order, and its listing once a worker
@@ -62,6 +67,8 @@ struct Listado
 struct CarpetaAdelantada : Listado, NodoRecorrido
 {
     std::string ruta;
+    // Set when it is a pack, which one worker reads whole.
+    std::optional<plataforma::FormatoPaquete> formato;
     std::weak_ptr<CarpetaAdelantada> yo;
     enum class Estado { sinListar, listando, listada } estado = Estado::sinListar;
     // Raised once it is listed, for the window to see without the lock.
@@ -91,9 +98,10 @@ class Adelanto
 public:
     // Starts `hilos` workers on the walk of `ruta` (subfolders too when `incluirSubdirs`),
     // taking files whose extension is `extension` but for case, at most `limite` items
-    // ahead of the window.
+    // ahead of the window. With `comprimidos`, packs are walked as folders: those among a
+    // folder's files when subfolders are walked, and `ruta` itself when it is one.
     Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
-        const std::string &patron, unsigned hilos, std::size_t limite);
+        const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos = false);
     // Stops the workers and joins them; one still blocked in the kernel after a short while
     // (a read that does not return) is left to end on its own.
     ~Adelanto();

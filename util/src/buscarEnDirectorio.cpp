@@ -99,7 +99,8 @@ public:
         , incluirSubdirs_(incluirSubdirs)
         , adelanto_(ruta, incluirSubdirs, "inf", construirPatron(ven, dev, subsys),
               configuracion.hilos,
-              configuracion.adelanto.value_or(Adelanto::limitePara(configuracion.hilos)))
+              configuracion.adelanto.value_or(Adelanto::limitePara(configuracion.hilos)),
+              configuracion.comprimidos)
     {
         vigiaAnterior_ = frmBusqueda_.bomba.vigilar(this);
     }
@@ -298,6 +299,10 @@ private:
             mostrar(Aviso::carpeta, *carpeta.errorCarpeta, carpeta.ruta);
             return;
         }
+        if (carpeta.paquete) {
+            recorrerPaquete(*carpeta.paquete, carpeta.ruta, exterior);
+            return;
+        }
         escanearArchivos(carpeta);
         // Which subfolders are walked: those of the chosen folder when asked for, and then
         // all of theirs.
@@ -312,6 +317,59 @@ private:
             anunciar(carpeta.subcarpetas[c]);
             recorrer(adelanto_.hija(carpeta, c), false);
             adelanto_.dejar(carpeta, c);
+        }
+    }
+
+    // A pack, read whole by a worker: its folders walked as folders on disk are, then its
+    // faults told.
+    [[gnu::noinline]] void recorrerPaquete(
+        const PaqueteLeido &paquete, const std::string &ruta, bool exterior)
+    {
+        if (paquete.errorAbrir) {
+            mostrar(Aviso::lectura, *paquete.errorAbrir, ruta);
+            return;
+        }
+        if (paquete.abandonado || parada())
+            return;
+        recorrerEnPaquete(paquete.raiz, ruta, exterior, true);
+        if (parada())
+            return;
+        for (const auto &motivo : paquete.fallos) {
+            if (frmBusqueda_.oyentePaquetes)
+                frmBusqueda_.oyentePaquetes->fallo(ruta, mensajeFallo(ruta, motivo));
+        }
+    }
+
+    void recorrerEnPaquete(
+        const CarpetaEnPaquete &carpeta, const std::string &ruta, bool exterior, bool raiz)
+    {
+        if (parada())
+            return;
+        // Below the pack's own place, "//" starts the path inside it.
+        const std::string prefijo = ruta + (raiz ? "//" : "/");
+        bool encontrado = false;
+        for (const auto &a : carpeta.archivos) {
+            entregarSiToca();
+            if (parada())
+                return;
+            for (std::uint64_t hechos = 0; hechos < a.bombeos;)
+                hechos += frmBusqueda_.bomba.DoEventsHastaEntregar(a.bombeos - hechos);
+            if (a.escaneo.linea && !encontrado) {
+                const plataforma::File archivo(prefijo + a.nombre);
+                if (const auto error = registrar(archivo, *a.escaneo.linea)) {
+                    mostrar(Aviso::lectura, *error, archivo.Path());
+                    break;
+                }
+                encontrado = true;
+            }
+        }
+        if (exterior && !incluirSubdirs_)
+            return;
+        for (const auto &sub : carpeta.subcarpetas) {
+            frmBusqueda_.bomba.DoEvents();
+            const plataforma::Folder subcarpeta(prefijo + sub.nombre);
+            anunciar(subcarpeta);
+            recorrerEnPaquete(sub, subcarpeta.Path(), false, false);
         }
     }
 

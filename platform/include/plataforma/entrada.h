@@ -56,6 +56,16 @@ inline std::size_t buscarFinDeLinea(const char *desde, const char *hasta) noexce
 // pieces, and a file's bytes are read this many at a time.
 constexpr std::size_t tamBufferLectura = 64 * 1024;
 
+// Bytes that are read as a file's, from elsewhere than the disk (an entry of a pack).
+class OrigenBytes
+{
+public:
+    virtual ~OrigenBytes() = default;
+    // Up to `maximo` bytes into `destino`: how many, 0 at the end. Throws ErrorEjecucion
+    // on a read error.
+    virtual std::size_t leer(char *destino, std::size_t maximo) = 0;
+};
+
 // One file opened for sequential text input, read through a buffer of tamBufferLectura
 // bytes. Lines end at CR LF, LF or a lone CR; a last line without a terminator is a line;
 // an empty file has none. A UTF-16 byte-order mark (either order) makes the file UTF-16,
@@ -69,6 +79,8 @@ public:
     // Opens `ruta` read-only. Throws ErrorEjecucion: 70 when access is refused, 53 when the
     // file is not there, 75 when it is not a regular file.
     explicit ArchivoTexto(const std::string &ruta);
+    // Reads `origen`, which must outlive it, as a file named `nombre` (for its errors).
+    ArchivoTexto(OrigenBytes &origen, std::string nombre);
 
     // True once no line is left to read. Throws ErrorEjecucion on a read error.
     bool eof()
@@ -189,7 +201,12 @@ private:
     bool siguienteUnidad(std::uint32_t &unidad);
     void buscarFinAsentado() noexcept;
 
+    // Fills the buffer's first bytes and reads the byte-order mark.
+    void leerPrimeros();
+
     Descriptor fd_;
+    // Read instead of fd_ when set.
+    OrigenBytes *origen_ = nullptr;
     // For the errors of its reads.
     std::string ruta_;
     std::unique_ptr<char[]> buffer_;

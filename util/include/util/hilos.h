@@ -31,6 +31,8 @@ struct ConfiguracionBusqueda
     // every item is read only once the walk reaches it, as tests that change the tree
     // during a search need.
     std::optional<std::size_t> adelanto;
+    // Whether compressed packs (.zip, .7z, .cab, …) are searched as folders of the walk.
+    bool comprimidos = false;
 };
 
 // The configuration QUELVAR_HILOS asks for: its workers when it asks for a number, else the

@@ -34,6 +34,16 @@ public:
     virtual void error(const plataforma::ErrorEjecucion &error) = 0;
 };
 
+// Told of every fault met reading a pack, in the walk's order: the pack's path and the
+// whole message ("No se pudo leer RUTA: el archivo está truncado"). A pack may give more
+// than one (one for each damaged entry).
+class OyentePaquetes
+{
+public:
+    virtual ~OyentePaquetes() = default;
+    virtual void fallo(const std::string &ruta, const std::string &mensaje) = 0;
+};
+
 // What the engine needs of the main window: the three controls it writes and the event
 // pump it runs between steps. The real window hands its own; tests hand recording ones.
 struct VentanaBusqueda
@@ -46,6 +56,8 @@ struct VentanaBusqueda
     OyenteCoincidencias *oyente = nullptr;
     // Optional; when it is null, errors are shown as the window shows them.
     OyenteErrores *oyenteErrores = nullptr;
+    // Optional; when it is null, faults of packs are not told.
+    OyentePaquetes *oyentePaquetes = nullptr;
 };
 
 } // namespace util

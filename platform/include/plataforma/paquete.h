@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Compressed packs (zip, 7z, cab, rar, tar, iso) read entry by entry, through libarchive.
+// Only the readers a pack's name asks for are enabled. Names are only text: nothing is
+// created or opened on disk by them.
+
+#include "plataforma/descriptor.h"
+#include "plataforma/entrada.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct archive;
+struct archive_entry;
+
+namespace plataforma {
+
+enum class FormatoPaquete { zip, sieteZip, cab, rar, tar, iso };
+
+// The format a file's name makes it a pack of, its case not mattering: .zip, .7z, .cab,
+// .rar, .tar, .tar.gz, .tgz, .tar.xz, .txz, .tar.bz2, .tar.zst, .iso. None for any other
+// name.
+std::optional<FormatoPaquete> formatoPorNombre(std::string_view nombre) noexcept;
+
+// The word the messages name a format by ("zip", "7z", "cab", "rar", "tar", "iso").
+const char *nombreFormato(FormatoPaquete formato) noexcept;
+
+// What keeps a pack, or one of its entries, from being read: the message's tail in
+// Spanish ("el archivo está truncado", "cifrado con contraseña", …). When `fatal`, nothing
+// more of the pack can be read.
+class FalloPaquete : public std::runtime_error
+{
+public:
+    FalloPaquete(std::string motivo, bool fatal)
+        : std::runtime_error(motivo)
+        , motivo_(std::move(motivo))
+        , fatal_(fatal)
+    { }
+    const std::string &motivo() const noexcept { return motivo_; }
+    bool fatal() const noexcept { return fatal_; }
+
+private:
+    std::string motivo_;
+    bool fatal_;
+};
+
+// One pack open for reading, its entries in stored order. Used on one thread only: it
+// sets that thread's locale to C.UTF-8 while it lives, so that libarchive gives names as
+// UTF-8, and puts the thread's own back when it goes.
+class LectorPaquete
+{
+public:
+    // Opens `ruta` as a pack of `formato`. Throws ErrorEjecucion as ArchivoTexto does when
+    // the file cannot be opened (70 refused access, 53 not there, 75 not a regular file);
+    // FalloPaquete when it is no valid pack of its format.
+    LectorPaquete(const std::string &ruta, FormatoPaquete formato);
+    ~LectorPaquete();
+    LectorPaquete(const LectorPaquete &) = delete;
+    LectorPaquete &operator=(const LectorPaquete &) = delete;
+
+    struct Entrada
+    {
+        // Its stored name as bytes (UTF-8 where the pack says or libarchive converts it);
+        // units that cannot be converted are U+FFFD.
+        std::string nombre;
+        bool carpeta = false;
+        // A regular file, whose data may be read.
+        bool regular = false;
+    };
+
+    // The next entry, its data ready to read; none after the last. Throws FalloPaquete.
+    std::optional<Entrada> siguiente();
+
+    // Up to `maximo` bytes of the current entry's data: how many, 0 at its end. Throws
+    // FalloPaquete (damaged data, encryption, an unsupported method).
+    std::size_t leer(char *destino, std::size_t maximo);
+
+    // Reads the rest of the current entry's data and drops it, a block at a time, asking
+    // `parar` before each block: false when it said to stop. Where the format allows it
+    // (zip) the data is passed over instead. Throws FalloPaquete.
+    bool pasar(const std::function<bool()> &parar);
+
+private:
+    // The reason of the pack's last error, told as the messages tell it.
+    FalloPaquete fallo(int resultado) const;
+
+    struct Cierre
+    {
+        void operator()(archive *a) const noexcept;
+    };
+    // The locale the thread had before; put back when it goes.
+    void *localeAnterior_ = nullptr;
+    Descriptor fd_;
+    FormatoPaquete formato_;
+    std::unique_ptr<archive, Cierre> archivo_;
+    std::unique_ptr<char[]> bufferEntrada_;
+    // What the last block held beyond what leer() gave.
+    const char *pendiente_ = nullptr;
+    std::size_t quedan_ = 0;
+    bool finDatos_ = false;
+    archive_entry *entrada_ = nullptr;
+    std::string nombreEntrada_;
+
+    friend struct CallbacksPaquete;
+};
+
+} // namespace plataforma

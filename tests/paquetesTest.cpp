@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: MIT
+#include "soporte/arbol.h"
+#include "soporte/paquetesPrueba.h"
+#include "soporte/programa.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using prueba::Arbol;
+using prueba::Forma;
+using prueba::TipoPaquete;
+
+const std::string conId = "[Models]\r\n%e1d% = Inst, PCI\\VEN_8086&DEV_10D3\r\n";
+const std::string sinId = "[Models]\r\n%otro% = Inst, PCI\\VEN_8086&DEV_1533\r\n";
+
+struct Entrada
+{
+    std::string ruta;
+    std::string texto;
+    Forma forma = Forma::bytes;
+};
+
+// Where the ID lies in a pack, its entries in stored order.
+struct Caso
+{
+    const char *nombre;
+    std::vector<Entrada> entradas;
+    // Hits inside the pack.
+    std::size_t dentro;
+};
+
+const Caso casos[] = {
+    {"PrimeraEntrada",
+        {{"LAN/x64/e1d.inf", conId}, {"LAN/x64/otro.inf", sinId}, {"WLAN/w.inf", sinId},
+            {"Zeta/z.inf", sinId}},
+        1},
+    {"UltimaEntrada",
+        {{"Zeta/z.inf", sinId}, {"WLAN/w.inf", sinId}, {"a/b.inf", sinId},
+            {"LAN/x64/E1D.INF", conId}},
+        1},
+    {"EntradaUtf16", {{"LAN/otra.inf", sinId}, {"LAN/e1d.inf", conId, Forma::utf16le}}, 1},
+    {"SoloFueraDeUnInf", {{"LAN/leeme.txt", conId}, {"LAN/e1d.inf", sinId}}, 0},
+    // Stored against the sort order; the second match of LAN is not listed, the one at the
+    // pack's root is.
+    {"DosCarpetas",
+        {{"WLAN/w.inf", conId}, {"LAN/f.inf", conId}, {"LAN/b.inf", conId}, {"raiz.inf", conId}},
+        3},
+};
+
+// The tree searched: real folders around the pack, and the same tree with the pack
+// unpacked into a folder of the pack's name.
+struct Arboles
+{
+    Arbol arbol;
+    std::string conPaquete, desempacado, paquete;
+};
+
+void construir(Arboles &a, const Caso &caso, TipoPaquete tipo)
+{
+    std::vector<std::string> rutas;
+    const std::string nombrePaquete = std::string("Intel") + prueba::extension(tipo);
+    for (const auto &e : caso.entradas) {
+        a.arbol.archivo("fuente/" + e.ruta, prueba::guardado(e.texto, e.forma));
+        a.arbol.archivo(
+            "plano/" + nombrePaquete + "/" + e.ruta, prueba::guardado(e.texto, e.forma));
+        rutas.push_back(e.ruta);
+    }
+    for (const char *raiz : {"plano/", "busq/"}) {
+        a.arbol.archivo(std::string(raiz) + "Antes/a.inf", conId);
+        a.arbol.archivo(std::string(raiz) + "zzz/z.inf", conId);
+        a.arbol.archivo(std::string(raiz) + "j.inf", sinId);
+    }
+    a.paquete = a.arbol.ruta("busq/" + nombrePaquete);
+    ASSERT_TRUE(prueba::empaquetar(tipo, a.arbol.ruta("fuente"), rutas, a.paquete));
+    a.conPaquete = a.arbol.ruta("busq");
+    a.desempacado = a.arbol.ruta("plano");
+}
+
+std::vector<std::string> lineas(const std::string &texto)
+{
+    std::vector<std::string> r;
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        const auto j = texto.find('\n', i);
+        r.push_back(texto.substr(i, j - i));
+        i = j == std::string::npos ? texto.size() : j + 1;
+    }
+    return r;
+}
+
+// The listing of the unpacked tree as the packed one writes it: its paths under `de`
+// moved to `a`, the pack's folder written with "//".
+std::string comoEmpaquetado(std::string salida, const std::string &de, const std::string &a,
+    const std::string &nombrePaquete)
+{
+    std::string r;
+    for (auto linea : lineas(salida)) {
+        if (linea.rfind(de, 0) == 0)
+            linea = a + linea.substr(de.size());
+        const std::string dentro = a + "/" + nombrePaquete + "/";
+        if (linea.rfind(dentro, 0) == 0)
+            linea = dentro + "/" + linea.substr(dentro.size());
+        r += linea + "\n";
+    }
+    return r;
+}
+
+class PaquetesConsola : public ::testing::TestWithParam<TipoPaquete>
+{
+};
+
+// Every kind of pack and place of the ID gives what the same tree unpacked gives, in the
+// same order, but for the "//" in the paths inside the pack.
+TEST_P(PaquetesConsola, DaLoMismoQueElArbolDesempacado)
+{
+    const TipoPaquete tipo = GetParam();
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        Arboles a;
+        construir(a, caso, tipo);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const auto empacado = prueba::correrQuelvar({"-z", a.conPaquete, "8086", "10d3"});
+        const auto plano = prueba::correrQuelvar({a.desempacado, "8086", "10d3"});
+        EXPECT_EQ(empacado.estado, 0) << empacado.error;
+        EXPECT_EQ(empacado.salida,
+            comoEmpaquetado(plano.salida, a.desempacado, a.conPaquete,
+                std::string("Intel") + prueba::extension(tipo)));
+        std::size_t dentro = 0;
+        for (const auto &l : lineas(empacado.salida))
+            dentro += l.find("//") != std::string::npos;
+        EXPECT_EQ(dentro, caso.dentro) << empacado.salida;
+        EXPECT_EQ(lineas(empacado.salida).size(), caso.dentro + 2);
+
+        // Without -z the pack is a file like any other; without subfolders it is not opened.
+        const auto sinZ = prueba::correrQuelvar({a.conPaquete, "8086", "10d3"});
+        EXPECT_EQ(sinZ.salida.find("//"), std::string::npos) << sinZ.salida;
+        const auto sinSub = prueba::correrQuelvar({"-z", "-s", a.conPaquete, "8086", "10d3"});
+        EXPECT_EQ(sinSub.estado, 1) << sinSub.salida;
+        EXPECT_EQ(sinSub.salida, "");
+    }
+}
+
+// CARPETA may be the pack itself, walked as the chosen folder.
+TEST_P(PaquetesConsola, CarpetaPuedeSerElPaquete)
+{
+    const TipoPaquete tipo = GetParam();
+    const Caso &caso = casos[4];
+    Arboles a;
+    construir(a, caso, tipo);
+    if (HasFatalFailure())
+        return;
+    const auto r = prueba::correrQuelvar({"-z", a.paquete, "8086", "10d3"});
+    EXPECT_EQ(r.estado, 0) << r.error;
+    EXPECT_EQ(r.salida,
+        a.paquete + "//raiz.inf:" + "%e1d% = Inst, PCI\\VEN_8086&DEV_10D3\n" + a.paquete
+            + "//LAN/b.inf:%e1d% = Inst, PCI\\VEN_8086&DEV_10D3\n" + a.paquete
+            + "//WLAN/w.inf:%e1d% = Inst, PCI\\VEN_8086&DEV_10D3\n");
+    // Without subfolders, only the pack's root.
+    const auto s = prueba::correrQuelvar({"-z", "-s", a.paquete, "8086", "10d3"});
+    EXPECT_EQ(s.salida, a.paquete + "//raiz.inf:%e1d% = Inst, PCI\\VEN_8086&DEV_10D3\n");
+    // And without -z it is no folder.
+    const auto sinZ = prueba::correrQuelvar({a.paquete, "8086", "10d3"});
+    EXPECT_EQ(sinZ.estado, 2);
+    EXPECT_EQ(sinZ.error, "quelvar: " + a.paquete + ": no es una carpeta\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, PaquetesConsola, ::testing::ValuesIn(prueba::tiposPaquete()),
+    [](const auto &info) { return std::string(prueba::nombre(info.param)); });
+
+} // namespace

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A compressed pack read whole by one thread, in its stored order, into the tree of
+// folders the walk replays: its setup files with what their scans found, sorted as a
+// folder on disk is listed. Touches no global and no widget.
+
+#include "util/escaneo.h"
+
+#include "plataforma/error.h"
+#include "plataforma/paquete.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+// One setup file of a pack, as its scan left it.
+struct ArchivoEnPaquete
+{
+    std::string nombre;
+    // Its first matching line and its lines; never an error (a fault of the pack is one of
+    // PaqueteLeido::fallos).
+    ResultadoEscaneo escaneo;
+    // The pump calls its scan asked for.
+    std::uint64_t bombeos = 0;
+};
+
+// One folder of a pack: its setup files and its subfolders, each sorted by name as a
+// folder's listing is (entries of one name in stored order).
+struct CarpetaEnPaquete
+{
+    std::string nombre;
+    std::vector<ArchivoEnPaquete> archivos;
+    std::vector<CarpetaEnPaquete> subcarpetas;
+};
+
+// What reading one pack found.
+struct PaqueteLeido
+{
+    CarpetaEnPaquete raiz;
+    // What kept parts of it from being read, in reading order: the tail of each message
+    // ("el archivo está truncado", "datos dañados en LAN/e1d.inf"). What came before a
+    // fault is kept.
+    std::vector<std::string> fallos;
+    // The file could not be opened at all (refused access, gone).
+    std::optional<plataforma::ErrorEjecucion> errorAbrir;
+    // A stop ended the reading; what it holds is not to be shown.
+    bool abandonado = false;
+};
+
+// The parts of a stored name as folders and file: split at '/' and '\', empty and "."
+// parts dropped; ".." and the rest stay plain names.
+std::vector<std::string_view> partesNombre(std::string_view nombre);
+
+// Reads the pack at `ruta` in stored order, scanning every entry whose extension is
+// `extension` (case not mattering) for `patron`, and passing over the data of the rest
+// a block at a time; `parar` is asked between blocks and lines, and true ends the reading.
+// Never throws but for want of memory.
+PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
+    const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar);
+
+// The message for a fault of the pack at `ruta`: "No se pudo leer RUTA: motivo".
+std::string mensajeFallo(const std::string &ruta, const std::string &motivo);
+
+} // namespace util
