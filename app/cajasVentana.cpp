@@ -216,6 +216,18 @@ std::optional<QString> CajaRuta::carpetaSoltada(const QMimeData *datos)
     return std::nullopt;
 }
 
+void CajaRuta::contextMenuEvent(QContextMenuEvent *evento)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!actions().isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(actions());
+    }
+    menu->popup(evento->globalPos());
+    evento->accept();
+}
+
 void CajaRuta::dragEnterEvent(QDragEnterEvent *evento)
 {
     if (carpetaSoltada(evento->mimeData())) {

@@ -89,6 +89,8 @@ public:
     static std::optional<QString> carpetaSoltada(const QMimeData *datos);
 
 protected:
+    // The box's own menu, then its actions (addAction).
+    void contextMenuEvent(QContextMenuEvent *evento) override;
     void dragEnterEvent(QDragEnterEvent *evento) override;
     void dragMoveEvent(QDragMoveEvent *evento) override;
     void dropEvent(QDropEvent *evento) override;

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QGroupBox>
+#include <QMenu>
 #include <QTimer>
 
 #include <utility>
@@ -154,6 +155,19 @@ FrmBusqueda::FrmBusqueda(const util::ConfiguracionBusqueda &configuracion,
         caja->addAction(accionDispositivos_);
         caja->alPegar = [this](const QString &texto) { return pegarIdHardware(texto); };
     }
+    accionComprimidos_ = new QAction(
+        QString::fromUtf8("Buscar dentro de paquetes comprimidos (.zip, .7z, .cab…)"), this);
+    accionComprimidos_->setCheckable(true);
+    cajaRuta->addAction(accionComprimidos_);
+    chkSubdirs->addAction(accionComprimidos_);
+    chkSubdirs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(chkSubdirs, &QWidget::customContextMenuRequested, this, [this](const QPoint &punto) {
+        auto *menu = new QMenu(chkSubdirs);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addActions(chkSubdirs->actions());
+        menu->popup(chkSubdirs->mapToGlobal(punto));
+    });
+
     cajaArchivos->alAbrir
         = [](const std::string &ruta) { plataforma::abrirUrl(plataforma::urlCarpetaDe(ruta)); };
 }

@@ -80,6 +80,11 @@ public:
     // and its shortcut while one of them has the focus.
     QAction *accionDispositivos() const noexcept { return accionDispositivos_; }
 
+    // "Buscar dentro de paquetes comprimidos (.zip, .7z, .cab…)": checkable, in the context
+    // menus of txtDir and chkSubdirs, off at start. Checked, the searches walk packs as
+    // folders.
+    QAction *accionComprimidos() const noexcept { return accionComprimidos_; }
+
     // Where the device list is read from; the system's own unless a test says otherwise.
     void setOrigenesDispositivos(plataforma::OrigenesDispositivos origenes)
     {
@@ -106,6 +111,7 @@ private:
     util::ConfiguracionBusqueda configuracion_;
     plataforma::BombaEventos bomba_;
     QAction *accionDispositivos_;
+    QAction *accionComprimidos_;
     plataforma::OrigenesDispositivos origenesDispositivos_;
     // Once the window has been closed during a search, no message box is shown any more.
     std::unique_ptr<plataforma::PresentadorMensajes> silencio_;

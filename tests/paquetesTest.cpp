@@ -1,7 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "soporte/arbol.h"
 #include "soporte/paquetesPrueba.h"
+#include "soporte/presentador.h"
 #include "soporte/programa.h"
+#include "soporte/ventanaReal.h"
+
+#include "frmBusqueda.h"
+
+#include "plataforma/controles_qt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +181,109 @@ TEST_P(PaquetesConsola, CarpetaPuedeSerElPaquete)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tipos, PaquetesConsola, ::testing::ValuesIn(prueba::tiposPaquete()),
+    [](const auto &info) { return std::string(prueba::nombre(info.param)); });
+
+} // namespace
+
+namespace {
+
+using Textos = std::vector<std::string>;
+
+// Each entry of the box of files, as the window joins them with CR LF.
+Textos entradas(const std::string &caja)
+{
+    Textos r;
+    if (caja.empty())
+        return r;
+    std::size_t i = 0;
+    for (;;) {
+        const auto j = caja.find("\r\n", i);
+        r.push_back(caja.substr(i, j - i));
+        if (j == std::string::npos)
+            return r;
+        i = j + 2;
+    }
+}
+
+class PaquetesVentana : public prueba::VentanaReal,
+                        public ::testing::WithParamInterface<TipoPaquete>
+{
+protected:
+    // The context menu `widget` shows, already open.
+    QMenu *menuDe(QWidget *widget)
+    {
+        const QPoint punto(5, 5);
+        QContextMenuEvent evento(QContextMenuEvent::Mouse, punto, widget->mapToGlobal(punto));
+        QApplication::sendEvent(widget, &evento);
+        if (QApplication::activePopupWidget() == nullptr)
+            QApplication::processEvents();
+        return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    }
+
+    // Ticks the entry through `widget`'s context menu.
+    void marcarDesde(QWidget *widget)
+    {
+        QMenu *menu = menuDe(widget);
+        ASSERT_NE(menu, nullptr);
+        QAction *entrada = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QString::fromUtf8(textoEntrada))
+                entrada = a;
+        ASSERT_NE(entrada, nullptr);
+        EXPECT_TRUE(entrada->isCheckable());
+        entrada->trigger();
+        menu->close();
+    }
+
+    static constexpr const char *textoEntrada
+        = "Buscar dentro de paquetes comprimidos (.zip, .7z, .cab…)";
+};
+
+// The window's entry is in both context menus, off at start; ticked, the window lists
+// what the unpacked tree gives, in its order, the pack's places with "//".
+TEST_P(PaquetesVentana, DaLoMismoQueElArbolDesempacado)
+{
+    const TipoPaquete tipo = GetParam();
+    EXPECT_FALSE(frm.accionComprimidos()->isChecked());
+    {
+        // Off, a pack is a file like any other.
+        Arboles a;
+        construir(a, casos[4], tipo);
+        buscar(a.conPaquete, "8086", "10d3");
+        EXPECT_EQ(frm.txtArchivos->Text(),
+            a.conPaquete + "/Antes/a.inf\r\n" + a.conPaquete + "/zzz/z.inf");
+    }
+    marcarDesde(frm.txtDir);
+    EXPECT_TRUE(frm.accionComprimidos()->isChecked());
+    marcarDesde(frm.chkSubdirs);
+    EXPECT_FALSE(frm.accionComprimidos()->isChecked());
+    marcarDesde(frm.chkSubdirs);
+    ASSERT_TRUE(frm.accionComprimidos()->isChecked());
+
+    const std::string nombrePaquete = std::string("Intel") + prueba::extension(tipo);
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        Arboles a;
+        construir(a, caso, tipo);
+        if (HasFatalFailure())
+            return;
+        buscar(a.desempacado, "8086", "10d3");
+        const std::string resultadosPlano = frm.txtResultados->Text();
+        Textos esperados;
+        for (const auto &e : entradas(frm.txtArchivos->Text()))
+            esperados.push_back(comoEmpaquetado(e, a.desempacado, a.conPaquete, nombrePaquete));
+        for (auto &e : esperados)
+            e.pop_back();
+
+        buscar(a.conPaquete, "8086", "10d3");
+        EXPECT_EQ(entradas(frm.txtArchivos->Text()), esperados);
+        EXPECT_EQ(frm.txtResultados->Text(), resultadosPlano);
+        EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(long(caso.dentro + 2)));
+        EXPECT_EQ(prueba::resumen(mensajes.mensajes), Textos {});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, PaquetesVentana, ::testing::ValuesIn(prueba::tiposPaquete()),
     [](const auto &info) { return std::string(prueba::nombre(info.param)); });
 
 } // namespace
