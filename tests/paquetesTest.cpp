@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -285,5 +287,170 @@ TEST_P(PaquetesVentana, DaLoMismoQueElArbolDesempacado)
 
 INSTANTIATE_TEST_SUITE_P(Tipos, PaquetesVentana, ::testing::ValuesIn(prueba::tiposPaquete()),
     [](const auto &info) { return std::string(prueba::nombre(info.param)); });
+
+} // namespace
+
+namespace {
+
+using prueba::citar;
+using prueba::shell;
+
+const std::string lineaId = "%e1d% = Inst, PCI\\VEN_8086&DEV_10D3";
+
+// A setup file with the ID after `relleno` lines that do not hold it.
+std::string infLargo(int relleno)
+{
+    std::string texto;
+    for (int i = 0; i < relleno; ++i)
+        texto += "; linea de relleno " + std::to_string(i * 7919) + "\r\n";
+    return texto + lineaId + "\r\n";
+}
+
+// Cuts `ruta` to `parte` of its size.
+void cortar(const std::string &ruta, double parte)
+{
+    ASSERT_EQ(shell("s=$(stat -c %s " + citar(ruta) + "); truncate -s $((s*"
+                  + std::to_string(int(parte * 100)) + "/100)) " + citar(ruta)),
+        0);
+}
+
+// Flips byte `desplazamiento` of `ruta`.
+void voltear(const std::string &ruta, long desplazamiento)
+{
+    std::fstream f(ruta, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(desplazamiento);
+    char c = 0;
+    f.get(c);
+    f.seekp(desplazamiento);
+    f.put(static_cast<char>(c ^ 0x5A));
+}
+
+// A collection of damaged packs among healthy ones, and what the search says of it.
+struct Coleccion
+{
+    Arbol arbol;
+    std::string raiz;
+    // Every fault message, in walk order.
+    std::vector<std::string> fallos;
+    // Every hit, in walk order.
+    std::string salida;
+};
+
+void armar(Coleccion &c)
+{
+    Arbol &a = c.arbol;
+    a.archivo("fuente/LAN/e1d.inf", infLargo(3000));
+    a.archivo("fuente/WLAN/w.inf", lineaId + "\r\n");
+    const std::string f = a.ruta("fuente");
+    const std::string col = a.carpeta("col");
+    const auto hacer = [&](const std::string &orden) {
+        ASSERT_EQ(shell("cd " + citar(f) + " && " + orden + " >/dev/null 2>&1"), 0) << orden;
+    };
+    const auto ruta = [&](const char *nombre) { return citar(col + "/" + nombre); };
+    hacer("zip -q -X " + ruta("a_sano.zip") + " LAN/e1d.inf WLAN/w.inf");
+    hacer("zip -q -X " + ruta("b_truncado.zip") + " LAN/e1d.inf WLAN/w.inf");
+    cortar(col + "/b_truncado.zip", 0.5);
+    hacer("7z a -bd " + ruta("c_truncado.7z") + " LAN WLAN");
+    cortar(col + "/c_truncado.7z", 0.5);
+    hacer("tar czf " + ruta("d_truncado.tar.gz") + " LAN WLAN");
+    cortar(col + "/d_truncado.tar.gz", 0.5);
+    // A flipped byte in the first entry's data: the entry after it is still read.
+    std::ofstream(col + "/e_danado.zip", std::ios::binary)
+        << prueba::zipAlmacenado({{"LAN/e1d.inf", infLargo(10)}, {"WLAN/w.inf", lineaId + "\r\n"}});
+    voltear(col + "/e_danado.zip", 30 + 11 + 5);
+    hacer("zip -q -X -P secreto " + ruta("f_cifrado.zip") + " LAN/e1d.inf WLAN/w.inf");
+    hacer("7z a -bd -psecreto " + ruta("g_cifrado.7z") + " LAN WLAN");
+    hacer("7z a -bd -psecreto -mhe=on " + ruta("h_cabecera.7z") + " LAN WLAN");
+    hacer("7zz a -bd -mf=ARM64 " + ruta("i_arm64.7z") + " LAN WLAN");
+    hacer("7z a -bd -tzip -mm=Deflate64 " + ruta("j_deflate64.zip") + " LAN/e1d.inf");
+    a.archivo("col/k_texto.zip", "esto no es un zip\n");
+    std::ofstream(col + "/l_vacio.zip", std::ios::binary) << prueba::zipAlmacenado({});
+    // Names that would leave the pack or are not UTF-8 are only text.
+    std::ofstream(col + "/m_hostil.zip", std::ios::binary) << prueba::zipAlmacenado(
+        {{"../fuera.inf", lineaId + "\r\n"}, {"/abs/x.inf", lineaId + "\r\n"},
+            {"a\\b\\c.inf", lineaId + "\r\n"}, {"./././d.inf", lineaId + "\r\n"}});
+    hacer("7z a -bd " + ruta("z_sano.7z") + " LAN WLAN");
+    c.raiz = col;
+    c.fallos = {
+        "No se pudo leer " + col + "/b_truncado.zip: el archivo está truncado",
+        "No se pudo leer " + col + "/c_truncado.7z: el archivo está truncado",
+        "No se pudo leer " + col + "/d_truncado.tar.gz: el archivo está truncado",
+        "No se pudo leer " + col + "/e_danado.zip: datos dañados en LAN/e1d.inf",
+        "No se pudo leer " + col + "/f_cifrado.zip: cifrado con contraseña",
+        "No se pudo leer " + col + "/g_cifrado.7z: cifrado con contraseña",
+        "No se pudo leer " + col + "/h_cabecera.7z: cifrado con contraseña",
+        "No se pudo leer " + col + "/i_arm64.7z: método de compresión no admitido (ARM64)",
+        "No se pudo leer " + col + "/j_deflate64.zip: método de compresión no admitido (Deflate64)",
+        "No se pudo leer " + col + "/k_texto.zip: no es un archivo zip válido",
+    };
+    for (const char *hit : {"a_sano.zip//LAN/e1d.inf", "a_sano.zip//WLAN/w.inf",
+             // Found before its data was seen to be damaged.
+             "e_danado.zip//LAN/e1d.inf", "e_danado.zip//WLAN/w.inf", "m_hostil.zip//d.inf",
+             "m_hostil.zip//../fuera.inf", "m_hostil.zip//a/b/c.inf", "m_hostil.zip//abs/x.inf",
+             "z_sano.7z//LAN/e1d.inf", "z_sano.7z//WLAN/w.inf"})
+        c.salida += col + "/" + hit + ":" + lineaId + "\n";
+}
+
+// Each damaged pack gives one message naming it and what is wrong, in walk order; the
+// walk goes on, the healthy packs around them are found, and the exit status is 2.
+TEST(PaquetesFallos, CadaPaqueteDanadoSeNombraYElRecorridoSigue)
+{
+    Coleccion c;
+    armar(c);
+    if (HasFatalFailure())
+        return;
+    const auto r = prueba::correrQuelvar({"-z", c.raiz, "8086", "10d3"});
+    EXPECT_EQ(r.estado, 2);
+    EXPECT_EQ(r.salida, c.salida);
+    std::string errores;
+    for (const auto &f : c.fallos)
+        errores += "quelvar: " + f + "\n";
+    EXPECT_EQ(r.error, errores + "Busqueda finalizada. 10 coincidencias encontradas\n");
+    // Nothing was made from the stored names.
+    EXPECT_FALSE(std::filesystem::exists(c.arbol.ruta("fuera.inf")));
+    EXPECT_FALSE(std::filesystem::exists("/abs/x.inf"));
+}
+
+class PaquetesFallosVentana : public prueba::VentanaReal
+{
+};
+
+// The window gathers the faults into one box after the final caption.
+TEST_F(PaquetesFallosVentana, UnaCajaTrasElRotuloFinal)
+{
+    Coleccion c;
+    armar(c);
+    if (HasFatalFailure())
+        return;
+    frm.accionComprimidos()->setChecked(true);
+    std::string rotuloAlMostrar;
+    mensajes.alPresentar
+        = [&](const plataforma::Mensaje &) { rotuloAlMostrar = frm.lblEstado->Caption(); };
+    buscar(c.raiz, "8086", "10d3");
+    std::string texto = "No se pudieron leer 10 paquetes comprimidos:";
+    for (const auto &f : c.fallos)
+        texto += "\r\n" + f;
+    EXPECT_EQ(prueba::resumen(mensajes.mensajes),
+        Textos {"Paquetes comprimidos|" + std::to_string(plataforma::vbExclamation) + "|" + texto});
+    EXPECT_EQ(rotuloAlMostrar, prueba::rotuloFinal(10));
+    EXPECT_EQ(entradas(frm.txtArchivos->Text()).size(), 10u);
+}
+
+// More than 20 lines: the first 20, then "…".
+TEST_F(PaquetesFallosVentana, VeinteLineasComoMucho)
+{
+    for (int i = 0; i < 23; ++i)
+        arbol.archivo(
+            "col/p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".zip", "texto");
+    frm.accionComprimidos()->setChecked(true);
+    buscar(arbol.ruta("col"), "8086", "10d3");
+    std::string texto = "No se pudieron leer 23 paquetes comprimidos:";
+    for (int i = 0; i < 20; ++i)
+        texto += "\r\nNo se pudo leer " + arbol.ruta("col/p") + (i < 10 ? "0" : "")
+            + std::to_string(i) + ".zip: no es un archivo zip válido";
+    texto += "\r\n…";
+    ASSERT_EQ(mensajes.mensajes.size(), 1u);
+    EXPECT_EQ(mensajes.mensajes[0].texto, texto);
+}
 
 } // namespace

@@ -31,7 +31,7 @@ std::string carpetaActual()
 
 QUrl urlCarpetaDe(const std::string &rutaArchivo)
 {
-    std::string ruta = rutaArchivo;
+    std::string ruta = rutaArchivo.substr(0, rutaArchivo.find("//"));
     if (ruta.empty() || ruta.front() != '/')
         ruta = carpetaActual() + "/" + ruta;
     const auto barra = ruta.find_last_of('/');

@@ -14,6 +14,7 @@
 #include <cwchar>
 #include <locale.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plataforma {
@@ -73,6 +74,62 @@ std::optional<std::string> codecEn(const std::string &texto)
             return texto.substr(i, j - i);
     }
     return std::nullopt;
+}
+
+// The method a zip message names ("Unsupported ZIP compression method (9: deflation-64-bit)").
+std::optional<std::string> metodoZipEn(const std::string &texto)
+{
+    const auto p = texto.find("compression method (");
+    if (p == std::string::npos)
+        return std::nullopt;
+    const auto inicio = p + std::strlen("compression method (");
+    const auto fin = texto.find(')', inicio);
+    const std::string dentro = texto.substr(inicio, fin == std::string::npos ? fin : fin - inicio);
+    const auto dosPuntos = dentro.find(": ");
+    const std::string numero = dentro.substr(0, dosPuntos);
+    if (numero == "9")
+        return "Deflate64";
+    return dosPuntos == std::string::npos ? dentro : dentro.substr(dosPuntos + 2);
+}
+
+// Whether the 7z file `fd` ends before the header its start names: libarchive says only
+// that the archive is malformed.
+bool sieteZipCorto(int fd)
+{
+    unsigned char c[32];
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || ::pread(fd, c, sizeof c, 0) != static_cast<ssize_t>(sizeof c))
+        return false;
+    if (std::memcmp(c, "7z\xBC\xAF\x27\x1C", 6) != 0)
+        return false;
+    const auto u64 = [&c](int i) {
+        std::uint64_t v = 0;
+        for (int k = 7; k >= 0; --k)
+            v = (v << 8) | c[i + k];
+        return v;
+    };
+    const std::uint64_t desplazamiento = u64(12), tam = u64(20);
+    const auto tamArchivo = static_cast<std::uint64_t>(st.st_size);
+    return desplazamiento > tamArchivo || tam > tamArchivo
+        || 32 + desplazamiento + tam > tamArchivo;
+}
+
+// Whether the zip file `fd` begins as a zip and has no end of central directory where it
+// must lie (its last 64 KiB and 22 bytes): cut short, it is then read entry by entry from
+// its start, and libarchive sees no fault in it.
+bool zipSinDirectorio(int fd)
+{
+    struct stat st {};
+    char inicio[4];
+    if (::fstat(fd, &st) != 0 || ::pread(fd, inicio, 4, 0) != 4
+        || std::memcmp(inicio, "PK\x03\x04", 4) != 0)
+        return false;
+    const auto tam = static_cast<std::size_t>(std::min<off_t>(st.st_size, 65535 + 22));
+    std::string cola(tam, '\0');
+    if (::pread(fd, cola.data(), tam, st.st_size - static_cast<off_t>(tam))
+        != static_cast<ssize_t>(tam))
+        return false;
+    return cola.find(std::string_view("PK\x05\x06", 4)) == std::string::npos;
 }
 
 // A wide name as UTF-8, what cannot be converted as U+FFFD.
@@ -149,6 +206,8 @@ struct CallbacksPaquete
             if (n < 0 && errno == EINTR)
                 continue;
             *bloque = l.bufferEntrada_.get();
+            if (n == 0)
+                l.finArchivo_ = true;
             return n;
         }
     }
@@ -165,6 +224,7 @@ struct CallbacksPaquete
     {
         auto &l = *static_cast<LectorPaquete *>(datos);
         const off_t r = ::lseek(l.fd_.fd(), static_cast<off_t>(desplazamiento), desde);
+        l.finArchivo_ = false;
         return r < 0 ? ARCHIVE_FATAL : r;
     }
 };
@@ -218,6 +278,7 @@ LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato)
     const int r = archive_read_open1(a);
     if (r != ARCHIVE_OK)
         throw fallo(r);
+    cortado_ = formato == FormatoPaquete::zip && zipSinDirectorio(fd_.fd());
 }
 
 LectorPaquete::~LectorPaquete()
@@ -249,9 +310,16 @@ FalloPaquete LectorPaquete::fallo(int resultado) const
             [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
         return FalloPaquete("método de compresión no admitido (" + mayus + ")", fatal);
     }
+    if (const auto metodo = metodoZipEn(mensaje))
+        return FalloPaquete("método de compresión no admitido (" + *metodo + ")", fatal);
+    if (formato_ == FormatoPaquete::sieteZip && fatal && sieteZipCorto(fd_.fd()))
+        return FalloPaquete("el archivo está truncado", true);
     if (contiene(mensaje, "ncrypt") || contiene(mensaje, "assphrase"))
         return FalloPaquete("cifrado con contraseña", fatal);
     if (mensaje.empty() || contiene(mensaje, "runcated") || contiene(mensaje, "remature end"))
+        return FalloPaquete("el archivo está truncado", fatal);
+    // An entry's data that ends with the file, the decoder wanting more.
+    if (entrada_ && fatal && finArchivo_)
         return FalloPaquete("el archivo está truncado", fatal);
     if (contiene(mensaje, "nsupported") && contiene(mensaje, "ompression"))
         return FalloPaquete("método de compresión no admitido", fatal);
@@ -270,6 +338,8 @@ std::optional<LectorPaquete::Entrada> LectorPaquete::siguiente()
     const int r = archive_read_next_header(archivo_.get(), &e);
     if (r == ARCHIVE_EOF) {
         entrada_ = nullptr;
+        if (cortado_)
+            throw FalloPaquete("el archivo está truncado", true);
         return std::nullopt;
     }
     if (r < ARCHIVE_WARN) {
@@ -305,6 +375,9 @@ std::size_t LectorPaquete::leer(char *destino, std::size_t maximo)
         }
         if (r < ARCHIVE_WARN)
             throw fallo(r);
+        // A warning on the data is its checksum: the entry is damaged, the pack readable.
+        if (r == ARCHIVE_WARN)
+            throw FalloPaquete("datos dañados en " + nombreEntrada_, false);
         pendiente_ = static_cast<const char *>(bloque);
         quedan_ = tam;
     }
@@ -336,6 +409,8 @@ bool LectorPaquete::pasar(const std::function<bool()> &parar)
             finDatos_ = true;
         else if (r < ARCHIVE_WARN)
             throw fallo(r);
+        else if (r == ARCHIVE_WARN)
+            throw FalloPaquete("datos dañados en " + nombreEntrada_, false);
     }
     return true;
 }

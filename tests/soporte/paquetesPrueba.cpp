@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
 namespace prueba {
 
 const std::vector<TipoPaquete> &tiposPaquete()
 {
-    static const std::vector<TipoPaquete> tipos
-        = {TipoPaquete::zip, TipoPaquete::sieteZip, TipoPaquete::sieteZipSinSolido,
-            TipoPaquete::sieteZipBcj2, TipoPaquete::cab, TipoPaquete::tar, TipoPaquete::tarGz,
-            TipoPaquete::tarXz, TipoPaquete::tarBz2, TipoPaquete::tarZst, TipoPaquete::iso};
+    static const std::vector<TipoPaquete> tipos = {TipoPaquete::zip, TipoPaquete::sieteZip,
+        TipoPaquete::sieteZipSinSolido, TipoPaquete::sieteZipBcj2, TipoPaquete::cab,
+        TipoPaquete::tar, TipoPaquete::tarGz, TipoPaquete::tarXz, TipoPaquete::tarBz2,
+        TipoPaquete::tarZst, TipoPaquete::iso, TipoPaquete::rar};
     return tipos;
 }
 
@@ -41,6 +47,8 @@ const char *nombre(TipoPaquete tipo)
         return "tarZst";
     case TipoPaquete::iso:
         return "iso";
+    case TipoPaquete::rar:
+        return "rar";
     }
     return "";
 }
@@ -68,8 +76,127 @@ const char *extension(TipoPaquete tipo)
         return ".tar.zst";
     case TipoPaquete::iso:
         return ".iso";
+    case TipoPaquete::rar:
+        return ".rar";
     }
     return "";
+}
+
+namespace {
+
+std::uint32_t crc32(std::string_view datos)
+{
+    static const auto tabla = [] {
+        std::array<std::uint32_t, 256> t {};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char b : datos)
+        c = tabla[(c ^ static_cast<unsigned char>(b)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void le(std::string &s, std::uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// RAR5's variable-length integer: 7 bits a byte, the high bit saying more follow.
+void vint(std::string &s, std::uint64_t v)
+{
+    do {
+        const auto b = static_cast<unsigned char>(v & 0x7F);
+        v >>= 7;
+        s += static_cast<char>(v ? b | 0x80 : b);
+    } while (v);
+}
+
+// A RAR5 block: CRC32 of what follows it, the header's size, the header.
+std::string bloqueRar5(const std::string &cabecera)
+{
+    std::string tam;
+    vint(tam, cabecera.size());
+    std::string bloque;
+    le(bloque, crc32(tam + cabecera), 4);
+    return bloque + tam + cabecera;
+}
+
+} // namespace
+
+std::string zipAlmacenado(const std::vector<EntradaCruda> &entradas)
+{
+    std::string zip, central;
+    for (const auto &e : entradas) {
+        const auto desplazamiento = zip.size();
+        const std::uint32_t crc = crc32(e.datos);
+        std::string comun;
+        le(comun, 10, 2); // version needed
+        le(comun, 0, 2); // flags
+        le(comun, 0, 2); // stored
+        le(comun, 0, 2); // time
+        le(comun, 0x21, 2); // date: 1980-01-01
+        le(comun, crc, 4);
+        le(comun, e.datos.size(), 4);
+        le(comun, e.datos.size(), 4);
+        le(comun, e.nombre.size(), 2);
+        le(comun, 0, 2); // extra
+        zip += "PK\x03\x04" + comun + e.nombre + e.datos;
+        central += "PK\x01\x02";
+        le(central, 0x031E, 2); // made by: Unix
+        central += comun;
+        le(central, 0, 2); // comment
+        le(central, 0, 2); // disk
+        le(central, 0, 2); // internal attributes
+        le(central, 0100644u << 16, 4);
+        le(central, desplazamiento, 4);
+        central += e.nombre;
+    }
+    const auto inicioCentral = zip.size();
+    zip += central + "PK\x05\x06";
+    le(zip, 0, 4);
+    le(zip, entradas.size(), 2);
+    le(zip, entradas.size(), 2);
+    le(zip, central.size(), 4);
+    le(zip, inicioCentral, 4);
+    le(zip, 0, 2);
+    return zip;
+}
+
+std::string rar5Almacenado(const std::vector<EntradaCruda> &entradas)
+{
+    std::string rar("Rar!\x1A\x07\x01\x00", 8);
+    std::string principal;
+    vint(principal, 1); // main archive header
+    vint(principal, 0); // header flags
+    vint(principal, 0); // archive flags
+    rar += bloqueRar5(principal);
+    for (const auto &e : entradas) {
+        std::string c;
+        vint(c, 2); // file header
+        vint(c, 0x0002); // a data area follows
+        vint(c, e.datos.size());
+        vint(c, 0x0004); // file flags: CRC32 present
+        vint(c, e.datos.size());
+        vint(c, 0100644); // attributes: a regular file, rw-r--r--
+        le(c, crc32(e.datos), 4);
+        vint(c, 0); // stored, version 0
+        vint(c, 1); // Unix
+        vint(c, e.nombre.size());
+        c += e.nombre;
+        rar += bloqueRar5(c) + e.datos;
+    }
+    std::string fin;
+    vint(fin, 5); // end of archive
+    vint(fin, 0);
+    vint(fin, 0);
+    return rar + bloqueRar5(fin);
 }
 
 std::string citar(const std::string &texto)
@@ -138,6 +265,15 @@ bool empaquetar(TipoPaquete tipo, const std::string &origen,
     case TipoPaquete::iso:
         orden = "genisoimage -quiet -R -J -o " + d + " .";
         break;
+    case TipoPaquete::rar: {
+        std::vector<EntradaCruda> crudas;
+        for (const auto &e : entradas) {
+            std::ifstream f(origen + "/" + e, std::ios::binary);
+            crudas.push_back({e, std::string(std::istreambuf_iterator<char>(f), {})});
+        }
+        std::ofstream(destino, std::ios::binary) << rar5Almacenado(crudas);
+        return true;
+    }
     }
     const int estado = shell("cd " + citar(origen) + " && " + orden + " >/dev/null");
     EXPECT_EQ(estado, 0) << orden;

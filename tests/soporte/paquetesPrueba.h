@@ -21,6 +21,7 @@ enum class TipoPaquete {
     tarBz2,
     tarZst,
     iso, // genisoimage, Rock Ridge and Joliet
+    rar, // RAR5, stored, written here (Debian has no RAR writer)
 };
 
 // Every kind, for tables of cases.
@@ -35,6 +36,19 @@ const char *extension(TipoPaquete tipo);
 // returns false) when the tool fails.
 bool empaquetar(TipoPaquete tipo, const std::string &origen,
     const std::vector<std::string> &entradas, const std::string &destino);
+
+// One stored entry of a pack written by the tests themselves: its name as bytes.
+struct EntradaCruda
+{
+    std::string nombre;
+    std::string datos;
+};
+
+// A zip of stored (method 0) entries with exactly these names, in this order; none makes
+// a valid empty zip.
+std::string zipAlmacenado(const std::vector<EntradaCruda> &entradas);
+// A RAR5 archive of stored entries.
+std::string rar5Almacenado(const std::vector<EntradaCruda> &entradas);
 
 // Runs `orden` under /bin/sh; its exit status (-1 when it could not be run).
 int shell(const std::string &orden);

@@ -12,7 +12,8 @@ namespace plataforma {
 
 // The file:// URL of the folder that holds the file `rutaArchivo` (its bytes, as it was
 // opened; a relative path is taken from the current folder). The URL's path percent-encodes
-// exactly the folder's bytes, so a name that is not valid UTF-8 survives.
+// exactly the folder's bytes, so a name that is not valid UTF-8 survives. For a file inside
+// a pack ("/m/pack.zip//LAN/e1d.inf") it is the folder that holds the outermost pack.
 QUrl urlCarpetaDe(const std::string &rutaArchivo);
 
 // The bytes of a local URL's path, percent-encoding undone.

@@ -104,6 +104,10 @@ private:
     const char *pendiente_ = nullptr;
     std::size_t quedan_ = 0;
     bool finDatos_ = false;
+    // A zip cut short before its central directory: its entries are read, then it fails.
+    bool cortado_ = false;
+    // The last read of the file found its end (and no seek came after it).
+    bool finArchivo_ = false;
     archive_entry *entrada_ = nullptr;
     std::string nombreEntrada_;
 
