@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <csignal>
 
 namespace {
 
@@ -451,6 +455,80 @@ TEST_F(PaquetesFallosVentana, VeinteLineasComoMucho)
     texto += "\r\n…";
     ASSERT_EQ(mensajes.mensajes.size(), 1u);
     EXPECT_EQ(mensajes.mensajes[0].texto, texto);
+}
+
+} // namespace
+
+namespace {
+
+// A solid 7z whose first entry takes seconds to decode, then a setup file with the ID;
+// beside it, a real folder with the ID that the walk meets first.
+struct PaqueteLento
+{
+    Arbol arbol;
+    std::string raiz, paquete;
+};
+
+void armarLento(PaqueteLento &p)
+{
+    const std::string f = p.arbol.carpeta("fuente");
+    p.arbol.archivo("fuente/ZZ/z.inf", lineaId + "\r\n");
+    p.arbol.archivo("col/a/x.inf", lineaId + "\r\n");
+    p.raiz = p.arbol.ruta("col");
+    p.paquete = p.raiz + "/grande.7z";
+    // Random bytes as base64 text: LZMA decodes it slowly, and it is made in a second or two.
+    ASSERT_EQ(shell("cd " + citar(f) + " && mkdir LAN && head -c 48M /dev/urandom | base64 -w 76 "
+                  + "> LAN/a_grande.bin && 7z a -bd -mx1 -ms=on " + citar(p.paquete)
+                  + " LAN/a_grande.bin ZZ/z.inf >/dev/null"),
+        0);
+}
+
+class PaquetesDetener : public prueba::VentanaReal
+{
+};
+
+// Detener while a worker decodes a solid pack: the search ends there, nothing of the pack
+// is listed, and the final caption comes as for any stop.
+TEST_F(PaquetesDetener, DetenerDentroDeUnPaqueteSolido)
+{
+    PaqueteLento p;
+    armarLento(p);
+    if (HasFatalFailure())
+        return;
+    frm.accionComprimidos()->setChecked(true);
+    std::string rotuloAlDetener;
+    QTimer vigia;
+    vigia.setInterval(1);
+    QObject::connect(&vigia, &QTimer::timeout, &frm, [&] {
+        if (frm.lblEstado->Caption() != "Buscando en " + p.paquete)
+            return;
+        rotuloAlDetener = frm.lblEstado->Caption();
+        vigia.stop();
+        QTest::mouseClick(frm.cmdDetener, Qt::LeftButton);
+    });
+    vigia.start();
+    buscar(p.raiz, "8086", "10d3");
+    EXPECT_EQ(rotuloAlDetener, "Buscando en " + p.paquete);
+    EXPECT_EQ(frm.txtArchivos->Text(), p.raiz + "/a/x.inf");
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(1));
+    EXPECT_TRUE(mensajes.mensajes.empty());
+}
+
+// Ctrl-C while the pack is decoded: exit 130, the closing count, nothing of the pack.
+TEST(PaquetesInterrupcion, CtrlCDentroDeUnPaqueteSolido)
+{
+    PaqueteLento p;
+    armarLento(p);
+    if (HasFatalFailure())
+        return;
+    prueba::QuelvarEnCurso q({"-z", p.raiz, "8086", "10d3"});
+    const std::string primera = p.raiz + "/a/x.inf:" + lineaId + "\n";
+    ASSERT_TRUE(q.esperarSalidaPendiente(static_cast<int>(primera.size())));
+    q.senal(SIGINT);
+    const auto r = q.terminar();
+    EXPECT_EQ(r.estado, 130);
+    EXPECT_EQ(r.salida, primera);
+    EXPECT_EQ(r.error, "Busqueda finalizada. 1 coincidencias encontradas\n");
 }
 
 } // namespace
