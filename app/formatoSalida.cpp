@@ -19,6 +19,19 @@ std::string lineaSimple(std::string_view ruta, std::string_view linea)
 std::string lineaJson(std::string_view ruta, std::string_view linea)
 {
     std::string salida = "{\"archivo\":" + archivoJson(ruta);
+    // Inside a pack, each level of the place on its own: the pack, then the path in it.
+    if (ruta.find("//") != std::string_view::npos) {
+        salida += ",\"niveles\":[";
+        for (std::size_t i = 0;;) {
+            const auto j = ruta.find("//", i);
+            salida += archivoJson(ruta.substr(i, j == std::string_view::npos ? j : j - i));
+            if (j == std::string_view::npos)
+                break;
+            salida += ',';
+            i = j + 2;
+        }
+        salida += ']';
+    }
     salida += ",\"linea\":";
     salida += cadenaJson(linea);
     salida += "}\n";

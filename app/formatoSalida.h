@@ -11,7 +11,9 @@
 std::string lineaSimple(std::string_view ruta, std::string_view linea);
 
 // One compact JSON object and a line feed: {"archivo":…,"linea":…}. The path is a string
-// when it is valid UTF-8, otherwise {"bytes":"<base64 of its bytes>"}.
+// when it is valid UTF-8, otherwise {"bytes":"<base64 of its bytes>"}. A place inside a
+// pack ("/m/pack.zip//LAN/e1d.inf") has "niveles" after "archivo": one element per level,
+// each written as "archivo" is (["/m/pack.zip","LAN/e1d.inf"]).
 std::string lineaJson(std::string_view ruta, std::string_view linea);
 
 // A path as the JSON of the command line writes it: a string when it is valid UTF-8,

@@ -579,6 +579,9 @@ TEST(UrlCarpeta, LosBytesDeLaCarpetaTalCual)
         {"noUtf8", "/tmp/b\xFF\xFE/a.inf", "/tmp/b\xFF\xFE"},
         {"utf8", "/tmp/ñandú %20#?/a.inf", "/tmp/ñandú %20#?"},
         {"raiz", "/a.inf", "/"},
+        // Inside a pack, the folder that holds the outermost pack.
+        {"enPaquete", "/m/drv/Intel/pack.zip//LAN/x64/e1d.inf", "/m/drv/Intel"},
+        {"enPaqueteEnLaRaiz", "/pack.7z//e1d.inf", "/"},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nombre);

@@ -5,6 +5,7 @@
 #include "soporte/programa.h"
 #include "soporte/ventanaReal.h"
 
+#include "formatoSalida.h"
 #include "frmBusqueda.h"
 
 #include "plataforma/controles_qt.h"
@@ -529,6 +530,30 @@ TEST(PaquetesInterrupcion, CtrlCDentroDeUnPaqueteSolido)
     EXPECT_EQ(r.estado, 130);
     EXPECT_EQ(r.salida, primera);
     EXPECT_EQ(r.error, "Busqueda finalizada. 1 coincidencias encontradas\n");
+}
+
+} // namespace
+
+namespace {
+
+// In --json a hit inside a pack has its levels right after "archivo"; one outside has none.
+TEST(PaquetesJson, NivelesDeUnLugarDentroDeUnPaquete)
+{
+    Arbol a;
+    a.archivo("drv/a/x.inf", lineaId + "\r\n");
+    a.archivo("drv/p\xFF.zip", prueba::zipAlmacenado({{"LAN/x64/e1d.inf", lineaId + "\r\n"}}));
+    a.archivo("drv/q.zip", prueba::zipAlmacenado({{"e1d.inf", lineaId + "\r\n"}}));
+    const std::string drv = a.ruta("drv");
+    const auto r = prueba::correrQuelvar({"-z", "--json", drv, "8086", "10d3"});
+    EXPECT_EQ(r.estado, 0) << r.error;
+    const std::string linea = ",\"linea\":\"%e1d% = Inst, PCI\\\\VEN_8086&DEV_10D3\"}\n";
+    const std::string noUtf8
+        = "{\"bytes\":\"" + base64(drv + "/p\xFF.zip//LAN/x64/e1d.inf") + "\"}";
+    EXPECT_EQ(r.salida,
+        "{\"archivo\":\"" + drv + "/a/x.inf\"" + linea + "{\"archivo\":" + noUtf8
+            + ",\"niveles\":[{\"bytes\":\"" + base64(drv + "/p\xFF.zip")
+            + "\"},\"LAN/x64/e1d.inf\"]" + linea + "{\"archivo\":\"" + drv
+            + "/q.zip//e1d.inf\",\"niveles\":[\"" + drv + "/q.zip\",\"e1d.inf\"]" + linea);
 }
 
 } // namespace
