@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # into build-fuzz/ and runs each for a bounded time, starting from the seed corpora in
-# fuzz/corpus/, fuzz/corpusNombres/ and fuzz/corpusInf/. Any finding, or a missing tool,
+# fuzz/corpus/, fuzz/corpusNombres/ and fuzz/corpusInf/, and the pack reader a fixed number
+# of runs from packs it makes itself. Any finding, or a missing tool,
 # fails the run.
 # Usage: fuzz/run.sh [SECONDS]   (60 when not given)
 set -euo pipefail
@@ -66,3 +67,34 @@ mkdir -p "$salida/corpusInf"
 "$salida/lectorInf" -max_total_time="$segundos" -max_len=8192 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$salida/hallazgos/" \
     "$salida/corpusInf" fuzz/corpusInf
+
+# The pack reader over libarchive, from a corpus of small packs made here (fixed times, so
+# the same bytes every run), run a fixed number of times with a fixed seed: what it finds
+# in Debian's libarchive then shows the same way in every run.
+clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/lectorPaquetes.cpp platform/src/paquete.cpp \
+    platform/src/descriptor.cpp platform/src/entrada.cpp platform/src/error.cpp \
+    platform/src/fso.cpp util/src/paquetes.cpp util/src/escaneo.cpp util/src/lineas.cpp \
+    util/src/coincidencia.cpp util/src/procesador.cpp util/src/textoMostrado.cpp -larchive \
+    -o "$salida/lectorPaquetes"
+semillasPaquetes=$salida/semillasPaquetes
+rm -rf "$semillasPaquetes" "$salida/fuentePaquetes" "$salida/corpusPaquetes"
+mkdir -p "$semillasPaquetes" "$salida/fuentePaquetes/LAN" "$salida/corpusPaquetes"
+(
+    cd "$salida/fuentePaquetes"
+    printf '[Models]\r\n%%e1d%% = Inst, PCI\\VEN_8086&DEV_10D3\r\n' > LAN/e1d.inf
+    printf '\xff\xfe;\x00 \x00x\x00\r\x00\n\x00' > LAN/w.inf
+    touch -d 2026-01-01T00:00:00Z LAN LAN/e1d.inf LAN/w.inf
+    # Byte 0 of each seed picks the format: 0 zip, 1 7z, 2 cab, 3 rar, 4 tar, 5 iso.
+    semilla() { { printf "\\$(printf %03o "$1")"; cat "$2"; } > "../semillasPaquetes/$3"; rm -f "$2"; }
+    zip -q -X -r /tmp/$$.zip LAN && semilla 0 /tmp/$$.zip zip
+    zip -q -X -r -P x /tmp/$$.zip LAN && semilla 0 /tmp/$$.zip zipCifrado
+    7z a -bd -bso0 -bsp0 /tmp/$$.7z LAN && semilla 1 /tmp/$$.7z 7z
+    7z a -bd -bso0 -bsp0 -ms=off -mx1 /tmp/$$.7z LAN && semilla 1 /tmp/$$.7z 7zSinSolido
+    gcab -c -z /tmp/$$.cab LAN/e1d.inf LAN/w.inf && semilla 2 /tmp/$$.cab cab
+    tar --mtime=2026-01-01 --owner=0 --group=0 -czf /tmp/$$.tgz LAN && semilla 4 /tmp/$$.tgz tarGz
+    tar --mtime=2026-01-01 --owner=0 --group=0 -cf /tmp/$$.tar LAN && semilla 4 /tmp/$$.tar tar
+    printf '\x03Rar!\x1a\x07\x01\x00' > ../semillasPaquetes/rarCabecera
+)
+correr "$salida/lectorPaquetes" -seed=1 -runs=100000 -max_len=16384 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$salida/hallazgos/" \
+    "$salida/corpusPaquetes" "$semillasPaquetes"
