@@ -557,3 +557,22 @@ TEST(PaquetesJson, NivelesDeUnLugarDentroDeUnPaquete)
 }
 
 } // namespace
+
+namespace {
+
+// A stored name deeper than any path on disk is passed over; the walk goes on.
+TEST(PaquetesHostiles, UnNombreMasHondoQueUnaRutaNoSeRecorre)
+{
+    Arbol a;
+    std::string hondo;
+    for (int i = 0; i < 3000; ++i)
+        hondo += "a/";
+    a.archivo("drv/p.zip",
+        prueba::zipAlmacenado(
+            {{hondo + "x.inf", lineaId + "\r\n"}, {"b/y.inf", lineaId + "\r\n"}}));
+    const auto r = prueba::correrQuelvar({"-z", a.ruta("drv"), "8086", "10d3"});
+    EXPECT_EQ(r.estado, 0) << r.error;
+    EXPECT_EQ(r.salida, a.ruta("drv/p.zip") + "//b/y.inf:" + lineaId + "\n");
+}
+
+} // namespace

@@ -17,6 +17,10 @@ namespace {
 using plataforma::FalloPaquete;
 using plataforma::LectorPaquete;
 
+// Folders deeper than this inside a pack are passed over: a path on disk holds no more
+// (4,095 bytes), and the window's thread walks each level with a call of its own.
+constexpr std::size_t maxNiveles = 2048;
+
 // A folder while the pack is read: its subfolders found by name.
 struct Nodo
 {
@@ -144,13 +148,44 @@ std::string mensajeFallo(const std::string &ruta, const std::string &motivo)
     return "No se pudo leer " + ruta + ": " + motivo;
 }
 
+namespace {
+
+// How reading a pack goes on after one entry.
+enum class Paso { seguir, terminar, abandonar };
+
+// The data of the current entry: scanned into `carpeta` as the setup file `nombre` when
+// `carpeta` is given, else passed over. A fault is kept in `fallo`; a fatal one ends the
+// pack.
+Paso leerDatos(LectorPaquete &lector, const std::string &nombreGuardado, Nodo *carpeta,
+    const std::string &nombre, const PatronBuscado &patron, const std::function<bool()> &parar,
+    std::optional<FalloPaquete> &fallo)
+{
+    try {
+        if (!carpeta)
+            return lector.pasar(parar) ? Paso::seguir : Paso::abandonar;
+        ArchivoEnPaquete archivo;
+        archivo.nombre = nombre;
+        FuenteEntrada fuente(lector, nombreGuardado);
+        ReceptorPaquete receptor(archivo, parar);
+        archivo.escaneo = escanearArchivo(fuente, patron, true, receptor);
+        if (archivo.escaneo.abandonado)
+            return Paso::abandonar;
+        // What the scan met is a fault of the pack, told as the pack's.
+        archivo.escaneo.error.reset();
+        carpeta->archivos.push_back(std::move(archivo));
+        fallo = fuente.fallo();
+    } catch (const FalloPaquete &f) {
+        fallo = f;
+    }
+    return fallo && fallo->fatal() ? Paso::terminar : Paso::seguir;
+}
+
+} // namespace
+
 PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
     const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar)
 {
     PaqueteLeido leido;
-    Nodo raiz;
-    const std::string buscada = mayusculas(extension);
-    const auto terminar = [&] { leido.raiz = ordenar(raiz); };
     // One message for each thing wrong: every encrypted entry of a zip says the same.
     const auto anotar = [&](const std::string &motivo) {
         if (std::find(leido.fallos.begin(), leido.fallos.end(), motivo) == leido.fallos.end())
@@ -166,8 +201,10 @@ PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete for
         leido.errorAbrir = e;
         return leido;
     }
+    const std::string buscada = mayusculas(extension);
     const plataforma::FileSystemObject fso;
-    for (;;) {
+    Nodo raiz;
+    for (Paso paso = Paso::seguir; paso == Paso::seguir;) {
         if (parar()) {
             leido.abandonado = true;
             return leido;
@@ -182,46 +219,32 @@ PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete for
         if (!entrada)
             break;
         const auto partes = partesNombre(entrada->nombre);
-        if (partes.empty())
-            continue;
-        const std::size_t carpetas = entrada->carpeta ? partes.size() : partes.size() - 1;
-        Nodo *n = &raiz;
-        for (std::size_t i = 0; i < carpetas; ++i)
-            n = &n->hija(partes[i]);
+        const std::size_t carpetas
+            = partes.empty() || entrada->carpeta ? partes.size() : partes.size() - 1;
+        Nodo *carpeta = nullptr;
+        std::string nombre;
+        if (carpetas <= maxNiveles) {
+            Nodo *n = &raiz;
+            for (std::size_t i = 0; i < carpetas; ++i)
+                n = &n->hija(partes[i]);
+            if (entrada->regular && !partes.empty()
+                && mayusculas(fso.GetExtensionName(std::string(partes.back()))) == buscada) {
+                carpeta = n;
+                nombre = partes.back();
+            }
+        }
         if (!entrada->regular)
             continue;
-        const std::string nombre(partes.back());
-        try {
-            if (mayusculas(fso.GetExtensionName(nombre)) != buscada) {
-                if (!lector->pasar(parar)) {
-                    leido.abandonado = true;
-                    return leido;
-                }
-                continue;
-            }
-            ArchivoEnPaquete archivo;
-            archivo.nombre = nombre;
-            FuenteEntrada fuente(*lector, entrada->nombre);
-            ReceptorPaquete receptor(archivo, parar);
-            archivo.escaneo = escanearArchivo(fuente, patron, true, receptor);
-            if (archivo.escaneo.abandonado) {
-                leido.abandonado = true;
-                return leido;
-            }
-            archivo.escaneo.error.reset();
-            n->archivos.push_back(std::move(archivo));
-            if (const auto &f = fuente.fallo()) {
-                anotar(f->motivo());
-                if (f->fatal())
-                    break;
-            }
-        } catch (const FalloPaquete &f) {
-            anotar(f.motivo());
-            if (f.fatal())
-                break;
+        std::optional<FalloPaquete> fallo;
+        paso = leerDatos(*lector, entrada->nombre, carpeta, nombre, patron, parar, fallo);
+        if (fallo)
+            anotar(fallo->motivo());
+        if (paso == Paso::abandonar) {
+            leido.abandonado = true;
+            return leido;
         }
     }
-    terminar();
+    leido.raiz = ordenar(raiz);
     return leido;
 }
 

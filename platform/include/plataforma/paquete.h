@@ -6,7 +6,6 @@
 // created or opened on disk by them.
 
 #include "plataforma/descriptor.h"
-#include "plataforma/entrada.h"
 
 #include <cstddef>
 #include <functional>
