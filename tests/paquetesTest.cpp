@@ -25,6 +25,8 @@
 #include <vector>
 
 #include <csignal>
+#include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -60,6 +62,8 @@ const Caso casos[] = {
         {{"Zeta/z.inf", sinId}, {"WLAN/w.inf", sinId}, {"a/b.inf", sinId},
             {"LAN/x64/E1D.INF", conId}},
         1},
+    // A name not in ASCII comes as its UTF-8 in both the window and the command line.
+    {"NombreNoAscii", {{"Ñandú/ü.inf", sinId}, {"Ñandú/é.inf", conId}}, 1},
     {"EntradaUtf16", {{"LAN/otra.inf", sinId}, {"LAN/e1d.inf", conId, Forma::utf16le}}, 1},
     {"SoloFueraDeUnInf", {{"LAN/leeme.txt", conId}, {"LAN/e1d.inf", sinId}}, 0},
     // Stored against the sort order; the second match of LAN is not listed, the one at the
@@ -68,6 +72,14 @@ const Caso casos[] = {
         {{"WLAN/w.inf", conId}, {"LAN/f.inf", conId}, {"LAN/b.inf", conId}, {"raiz.inf", conId}},
         3},
 };
+
+const Caso &caso(std::string_view nombre)
+{
+    for (const Caso &c : casos)
+        if (c.nombre == nombre)
+            return c;
+    throw std::logic_error("no hay tal caso");
+}
 
 // The tree searched: real folders around the pack, and the same tree with the pack
 // unpacked into a folder of the pack's name.
@@ -167,9 +179,9 @@ TEST_P(PaquetesConsola, DaLoMismoQueElArbolDesempacado)
 TEST_P(PaquetesConsola, CarpetaPuedeSerElPaquete)
 {
     const TipoPaquete tipo = GetParam();
-    const Caso &caso = casos[4];
+    const Caso &dos = caso("DosCarpetas");
     Arboles a;
-    construir(a, caso, tipo);
+    construir(a, dos, tipo);
     if (HasFatalFailure())
         return;
     const auto r = prueba::correrQuelvar({"-z", a.paquete, "8086", "10d3"});
@@ -255,7 +267,7 @@ TEST_P(PaquetesVentana, DaLoMismoQueElArbolDesempacado)
     {
         // Off, a pack is a file like any other.
         Arboles a;
-        construir(a, casos[4], tipo);
+        construir(a, caso("DosCarpetas"), tipo);
         buscar(a.conPaquete, "8086", "10d3");
         EXPECT_EQ(frm.txtArchivos->Text(),
             a.conPaquete + "/Antes/a.inf\r\n" + a.conPaquete + "/zzz/z.inf");
