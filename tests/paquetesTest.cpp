@@ -3,10 +3,14 @@
 #include "soporte/paquetesPrueba.h"
 #include "soporte/presentador.h"
 #include "soporte/programa.h"
+#include "soporte/sinPrivilegios.h"
+#include "soporte/ventanaPrueba.h"
 #include "soporte/ventanaReal.h"
 
 #include "formatoSalida.h"
 #include "frmBusqueda.h"
+#include "util/busqueda.h"
+#include "util/estado.h"
 
 #include "plataforma/controles_qt.h"
 
@@ -585,6 +589,44 @@ TEST(PaquetesHostiles, UnNombreMasHondoQueUnaRutaNoSeRecorre)
     const auto r = prueba::correrQuelvar({"-z", a.ruta("drv"), "8086", "10d3"});
     EXPECT_EQ(r.estado, 0) << r.error;
     EXPECT_EQ(r.salida, a.ruta("drv/p.zip") + "//b/y.inf:" + lineaId + "\n");
+}
+
+} // namespace
+
+namespace {
+
+// A pack the user may not read is passed over in silence in the window, as a file is; the
+// command line names it (error 70) and exits 2. Run as the unprivileged user.
+TEST(PaquetesSinPermiso, CalladoEnLaVentanaNombradoEnLaConsola)
+{
+    Arbol a;
+    a.archivo("drv/a.zip", prueba::zipAlmacenado({{"x.inf", lineaId + "\r\n"}}));
+    a.archivo("drv/b.zip", prueba::zipAlmacenado({{"y.inf", lineaId + "\r\n"}}));
+    prueba::abrirParaTodos(a.ruta());
+    a.permisos("drv/a.zip", 0600);
+    const std::string drv = a.ruta("drv");
+
+    const auto resultado = prueba::ejecutarSinPrivilegios([&] {
+        prueba::PresentadorGrabador enHijo;
+        prueba::VentanaPrueba vista;
+        vista.configuracion.comprimidos = true;
+        auto frm = vista.vista();
+        util::buscarEnDirectorio(
+            frm, "8086", "10D3", "", drv, util::verdadero, vista.configuracion);
+        Textos r {vista.txtArchivos.Text()};
+        for (const auto &m : prueba::resumen(enHijo.mensajes))
+            r.push_back(m);
+        const auto consola = prueba::correrQuelvar({"-z", drv, "8086", "10d3"});
+        r.push_back(std::to_string(consola.estado));
+        r.push_back(consola.salida);
+        r.push_back(consola.error);
+        return r;
+    });
+    ASSERT_TRUE(resultado.completo) << resultado.fallo;
+    EXPECT_EQ(resultado.observaciones,
+        (Textos {drv + "/b.zip//y.inf", "2", drv + "/b.zip//y.inf:" + lineaId + "\n",
+            "quelvar: " + drv + "/a.zip: Permiso denegado (error 70)\n"
+                + "Busqueda finalizada. 1 coincidencias encontradas\n"}));
 }
 
 } // namespace
