@@ -610,10 +610,17 @@ TEST(PaquetesSinPermiso, CalladoEnLaVentanaNombradoEnLaConsola)
         prueba::PresentadorGrabador enHijo;
         prueba::VentanaPrueba vista;
         vista.configuracion.comprimidos = true;
+        struct : util::OyentePaquetes
+        {
+            Textos fallos;
+            void fallo(const std::string &, const std::string &m) override { fallos.push_back(m); }
+        } paquetes;
         auto frm = vista.vista();
+        frm.oyentePaquetes = &paquetes;
         util::buscarEnDirectorio(
             frm, "8086", "10D3", "", drv, util::verdadero, vista.configuracion);
         Textos r {vista.txtArchivos.Text()};
+        r.insert(r.end(), paquetes.fallos.begin(), paquetes.fallos.end());
         for (const auto &m : prueba::resumen(enHijo.mensajes))
             r.push_back(m);
         const auto consola = prueba::correrQuelvar({"-z", drv, "8086", "10d3"});
