@@ -29,8 +29,8 @@ destino=/tmp/quelvar-arbol-paquetes-$megas
 [[ -d $destino/arbol ]] || build-bench/bench/quelvar_generar "$destino" "$megas"
 # A few packs among the folders, as a collection keeps them.
 if [[ ! -f $destino/arbol/paquetes.zip ]]; then
-    (cd "$destino/arbol" && find . -iname '*.inf' | head -n 200 | zip -q -X paquetes.zip -@)
-    (cd "$destino/arbol" && find . -iname '*.inf' | head -n 200 | tar czf paquetes.tar.gz -T -)
+    (cd "$destino/arbol" && find . -iname '*.inf' | awk 'NR <= 200' | zip -q -X paquetes.zip -@)
+    (cd "$destino/arbol" && find . -iname '*.inf' | awk 'NR <= 200' | tar czf paquetes.tar.gz -T -)
 fi
 # The ID planted in the tree, from its manifest.
 ven=$(sed -n 's/^ven\t//p' "$destino/manifiesto.txt")

@@ -110,8 +110,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's fixed layout is measured for Arial; fontconfig gives its metric twin,
 # Liberation Sans, only when a Liberation package is installed (both packages measure the
-# same). The libraries found by shlibdeps are added to this.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
+# same). libarchive reads packs, loaded only when a search opens one, so shlibdeps cannot
+# see it. The libraries found by shlibdeps are added to this.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation, libarchive13 (>= 3.6)")
 # Qt's own Spanish texts (message box buttons, the folder dialog); udev's hardware database
 # for the names of USB devices.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, udev")

@@ -74,7 +74,7 @@ mkdir -p "$salida/corpusInf"
 clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/lectorPaquetes.cpp platform/src/paquete.cpp \
     platform/src/descriptor.cpp platform/src/entrada.cpp platform/src/error.cpp \
     platform/src/fso.cpp util/src/paquetes.cpp util/src/escaneo.cpp util/src/lineas.cpp \
-    util/src/coincidencia.cpp util/src/procesador.cpp util/src/textoMostrado.cpp -larchive \
+    util/src/coincidencia.cpp util/src/procesador.cpp util/src/textoMostrado.cpp \
     -o "$salida/lectorPaquetes"
 semillasPaquetes=$salida/semillasPaquetes
 rm -rf "$semillasPaquetes" "$salida/fuentePaquetes" "$salida/corpusPaquetes"

@@ -91,6 +91,8 @@ lintian -I --fail-on error,warning "$deb"
 dependencias=$(dpkg-deb -f "$deb" Depends)
 [[ "$dependencias" == *"fonts-liberation2 | fonts-liberation"* ]] ||
     fallar "Depends no nombra Liberation (la fuente de la ventana): $dependencias"
+[[ "$dependencias" == *"libarchive13"* ]] ||
+    fallar "Depends no nombra libarchive13 (lee los paquetes comprimidos): $dependencias"
 
 tmp=$(mktemp -d /tmp/quelvar-paquete.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT

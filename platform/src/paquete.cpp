@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <locale.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,7 +99,9 @@ std::optional<std::string> metodoZipEn(const std::string &texto)
 bool sieteZipCorto(int fd)
 {
     unsigned char c[32];
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || ::pread(fd, c, sizeof c, 0) != static_cast<ssize_t>(sizeof c))
         return false;
     if (std::memcmp(c, "7z\xBC\xAF\x27\x1C", 6) != 0)
@@ -120,7 +123,9 @@ bool sieteZipCorto(int fd)
 // its start, and libarchive sees no fault in it.
 bool zipSinDirectorio(int fd)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     char inicio[4];
     if (::fstat(fd, &st) != 0 || ::pread(fd, inicio, 4, 0) != 4
         || std::memcmp(inicio, "PK\x03\x04", 4) != 0)
@@ -144,6 +149,63 @@ std::string utf8DeAncho(const wchar_t *ancho)
         util::agregarUtf8(salida, u);
     }
     return salida;
+}
+
+// libarchive, loaded the first time a pack is opened: a search without packs, and the
+// program's start, do not pay for loading it and the libraries it brings (libxml2 among
+// them, about 2 ms at every start).
+#define QUELVAR_FUNCIONES_LIBARCHIVE(X)                                                            \
+    X(archive_entry_filetype)                                                                      \
+    X(archive_entry_pathname)                                                                      \
+    X(archive_entry_pathname_w)                                                                    \
+    X(archive_error_string)                                                                        \
+    X(archive_read_data_block)                                                                     \
+    X(archive_read_data_skip)                                                                      \
+    X(archive_read_free)                                                                           \
+    X(archive_read_new)                                                                            \
+    X(archive_read_next_header)                                                                    \
+    X(archive_read_open1)                                                                          \
+    X(archive_read_set_callback_data)                                                              \
+    X(archive_read_set_read_callback)                                                              \
+    X(archive_read_set_seek_callback)                                                              \
+    X(archive_read_set_skip_callback)                                                              \
+    X(archive_read_support_filter_all)                                                             \
+    X(archive_read_support_format_7zip)                                                            \
+    X(archive_read_support_format_cab)                                                             \
+    X(archive_read_support_format_iso9660)                                                         \
+    X(archive_read_support_format_rar)                                                             \
+    X(archive_read_support_format_rar5)                                                            \
+    X(archive_read_support_format_tar)                                                             \
+    X(archive_read_support_format_zip)
+
+struct Libarchive
+{
+#define QUELVAR_PUNTERO(f) decltype(&::f) f = nullptr;
+    QUELVAR_FUNCIONES_LIBARCHIVE(QUELVAR_PUNTERO)
+#undef QUELVAR_PUNTERO
+};
+
+// The library's functions; throws FalloPaquete when it cannot be loaded. Never unloaded.
+const Libarchive &la()
+{
+    static const std::optional<Libarchive> cargada = []() -> std::optional<Libarchive> {
+        void *h = ::dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            return std::nullopt;
+        Libarchive l;
+        bool completa = true;
+#define QUELVAR_CARGAR(f)                                                                          \
+    l.f = reinterpret_cast<decltype(l.f)>(::dlsym(h, #f));                                         \
+    completa = completa && l.f;
+        QUELVAR_FUNCIONES_LIBARCHIVE(QUELVAR_CARGAR)
+#undef QUELVAR_CARGAR
+        if (!completa)
+            return std::nullopt;
+        return l;
+    }();
+    if (!cargada)
+        throw FalloPaquete("no se pudo cargar libarchive", true);
+    return *cargada;
 }
 
 } // namespace
@@ -232,7 +294,7 @@ struct CallbacksPaquete
 
 void LectorPaquete::Cierre::operator()(archive *a) const noexcept
 {
-    archive_read_free(a);
+    la().archive_read_free(a);
 }
 
 LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato)
@@ -242,7 +304,7 @@ LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato)
 {
     if (const locale_t l = localeUtf8())
         localeAnterior_ = uselocale(l);
-    archivo_.reset(archive_read_new());
+    archivo_.reset(la().archive_read_new());
     if (!archivo_)
         throw errorNumero(errMemoriaInsuficiente, ruta);
     archive *a = archivo_.get();
@@ -250,33 +312,33 @@ LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato)
     // an mtree listing without an error.
     switch (formato) {
     case FormatoPaquete::zip:
-        archive_read_support_format_zip(a);
+        la().archive_read_support_format_zip(a);
         break;
     case FormatoPaquete::sieteZip:
-        archive_read_support_format_7zip(a);
+        la().archive_read_support_format_7zip(a);
         break;
     case FormatoPaquete::cab:
-        archive_read_support_format_cab(a);
+        la().archive_read_support_format_cab(a);
         break;
     case FormatoPaquete::rar:
-        archive_read_support_format_rar(a);
-        archive_read_support_format_rar5(a);
+        la().archive_read_support_format_rar(a);
+        la().archive_read_support_format_rar5(a);
         break;
     case FormatoPaquete::tar:
-        archive_read_support_format_tar(a);
-        archive_read_support_filter_all(a);
+        la().archive_read_support_format_tar(a);
+        la().archive_read_support_filter_all(a);
         break;
     case FormatoPaquete::iso:
-        archive_read_support_format_iso9660(a);
+        la().archive_read_support_format_iso9660(a);
         break;
     }
-    archive_read_set_callback_data(a, this);
-    archive_read_set_read_callback(a, &CallbacksPaquete::leer);
+    la().archive_read_set_callback_data(a, this);
+    la().archive_read_set_read_callback(a, &CallbacksPaquete::leer);
     // Seeks in the pack's own bytes: zip and 7z find their directories at the end. Entry
     // data is passed over by seeking only in zip (see pasar()).
-    archive_read_set_seek_callback(a, &CallbacksPaquete::buscar);
-    archive_read_set_skip_callback(a, &CallbacksPaquete::saltar);
-    const int r = archive_read_open1(a);
+    la().archive_read_set_seek_callback(a, &CallbacksPaquete::buscar);
+    la().archive_read_set_skip_callback(a, &CallbacksPaquete::saltar);
+    const int r = la().archive_read_open1(a);
     if (r != ARCHIVE_OK)
         throw fallo(r);
     cortado_ = formato == FormatoPaquete::zip && zipSinDirectorio(fd_.fd());
@@ -292,7 +354,7 @@ LectorPaquete::~LectorPaquete()
 FalloPaquete LectorPaquete::fallo(int resultado) const
 {
     archive *a = archivo_.get();
-    const char *texto = archive_error_string(a);
+    const char *texto = la().archive_error_string(a);
     const std::string mensaje = texto ? texto : "";
     const bool fatal = resultado == ARCHIVE_FATAL;
     if (const auto codec = codecEn(mensaje)) {
@@ -336,7 +398,7 @@ std::optional<LectorPaquete::Entrada> LectorPaquete::siguiente()
     quedan_ = 0;
     finDatos_ = false;
     archive_entry *e = nullptr;
-    const int r = archive_read_next_header(archivo_.get(), &e);
+    const int r = la().archive_read_next_header(archivo_.get(), &e);
     if (r == ARCHIVE_EOF) {
         entrada_ = nullptr;
         if (cortado_)
@@ -350,12 +412,12 @@ std::optional<LectorPaquete::Entrada> LectorPaquete::siguiente()
     }
     entrada_ = e;
     Entrada entrada;
-    if (const char *nombre = archive_entry_pathname(e))
+    if (const char *nombre = la().archive_entry_pathname(e))
         entrada.nombre = nombre;
-    else if (const wchar_t *ancho = archive_entry_pathname_w(e))
+    else if (const wchar_t *ancho = la().archive_entry_pathname_w(e))
         entrada.nombre = utf8DeAncho(ancho);
     nombreEntrada_ = entrada.nombre;
-    const auto tipo = archive_entry_filetype(e);
+    const auto tipo = la().archive_entry_filetype(e);
     entrada.carpeta = tipo == AE_IFDIR;
     entrada.regular = tipo == AE_IFREG;
     return entrada;
@@ -369,7 +431,7 @@ std::size_t LectorPaquete::leer(char *destino, std::size_t maximo)
         const void *bloque = nullptr;
         std::size_t tam = 0;
         la_int64_t desplazamiento = 0;
-        const int r = archive_read_data_block(archivo_.get(), &bloque, &tam, &desplazamiento);
+        const int r = la().archive_read_data_block(archivo_.get(), &bloque, &tam, &desplazamiento);
         if (r == ARCHIVE_EOF) {
             finDatos_ = true;
             return 0;
@@ -392,7 +454,7 @@ std::size_t LectorPaquete::leer(char *destino, std::size_t maximo)
 bool LectorPaquete::pasar(const std::function<bool()> &parar)
 {
     if (formato_ == FormatoPaquete::zip) {
-        const int r = archive_read_data_skip(archivo_.get());
+        const int r = la().archive_read_data_skip(archivo_.get());
         if (r < ARCHIVE_WARN)
             throw fallo(r);
         finDatos_ = true;
@@ -405,7 +467,7 @@ bool LectorPaquete::pasar(const std::function<bool()> &parar)
         const void *bloque = nullptr;
         std::size_t tam = 0;
         la_int64_t desplazamiento = 0;
-        const int r = archive_read_data_block(archivo_.get(), &bloque, &tam, &desplazamiento);
+        const int r = la().archive_read_data_block(archivo_.get(), &bloque, &tam, &desplazamiento);
         if (r == ARCHIVE_EOF)
             finDatos_ = true;
         else if (r < ARCHIVE_WARN)
