@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+#include "plataforma/cabMspack.h"
+
+#include "soporte/arbol.h"
+#include "soporte/cabLzx.h"
+#include "soporte/proceso.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <fstream>
+#include <iterator>
+
+using plataforma::FalloCab;
+using plataforma::LectorCab;
+
+namespace {
+
+std::string leer(const std::string &ruta)
+{
+    std::ifstream f(ruta, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Every file of the cabinet: its name and its data, or the fault that kept it.
+std::vector<std::pair<std::string, std::string>> todo(LectorCab &lector)
+{
+    std::vector<std::pair<std::string, std::string>> salida;
+    for (std::size_t i = 0; i < lector.archivos().size(); ++i) {
+        std::string datos;
+        const FalloCab f = lector.extraer(i, [&](std::string_view trozo) {
+            datos += trozo;
+            return true;
+        });
+        if (f != FalloCab::ninguno)
+            datos = "<fallo " + std::to_string(static_cast<int>(f)) + ">";
+        salida.emplace_back(lector.archivos()[i].nombre, datos);
+    }
+    return salida;
+}
+
+LectorCab::Origen enMemoria(const std::string &bytes, std::uint64_t desde = 0)
+{
+    LectorCab::Origen o;
+    o.memoria = bytes;
+    o.desde = desde;
+    return o;
+}
+
+LectorCab::Origen enArchivo(const std::string &ruta)
+{
+    LectorCab::Origen o;
+    o.archivo = plataforma::Descriptor(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
+    return o;
+}
+
+const std::string largo = [] {
+    std::string s;
+    for (int i = 0; s.size() < 100000; ++i)
+        s += "linea " + std::to_string(i) + "\r\n";
+    return s;
+}();
+
+std::vector<prueba::CarpetaCab> tresCarpetas(bool danarLaSegunda)
+{
+    return {{{{"LAN\\e1d.inf", "PCI\\VEN_8086&DEV_1533\r\n"}, {"LAN\\leeme.txt", "hola"}}},
+        {{{"WLAN\\largo.inf", largo}, {"WLAN\\x.inf", "x"}}, danarLaSegunda},
+        {{{"Audio\\a.inf", "impar"}}}};
+}
+
+} // namespace
+
+// An LZX cabinet of three folders, from memory and from a file: every file's data as
+// written; with the second folder damaged, its files fail and the third folder is still
+// read, which libarchive's reader gives up on.
+TEST(CabMspack, LeeCadaCarpetaYSigueTrasUnaDanada)
+{
+    prueba::Arbol arbol;
+    const std::string sano = prueba::cabLzx(tresCarpetas(false));
+    const std::string danado = prueba::cabLzx(tresCarpetas(true));
+    arbol.archivo("sano.cab", sano);
+    const std::vector<std::pair<std::string, std::string>> esperado
+        = {{"LAN\\e1d.inf", "PCI\\VEN_8086&DEV_1533\r\n"}, {"LAN\\leeme.txt", "hola"},
+            {"WLAN\\largo.inf", largo}, {"WLAN\\x.inf", "x"}, {"Audio\\a.inf", "impar"}};
+
+    LectorCab memoria(enMemoria(sano), false, {});
+    ASSERT_EQ(memoria.fallo(), FalloCab::ninguno);
+    EXPECT_EQ(todo(memoria), esperado);
+    LectorCab archivo(enArchivo(arbol.ruta("sano.cab")), false, {});
+    ASSERT_EQ(archivo.fallo(), FalloCab::ninguno);
+    EXPECT_EQ(todo(archivo), esperado);
+    std::vector<unsigned> carpetas;
+    for (const LectorCab::Archivo &a : archivo.archivos())
+        carpetas.push_back(a.carpeta);
+    EXPECT_EQ(carpetas, (std::vector<unsigned> {0, 0, 1, 1, 2}));
+    EXPECT_EQ(archivo.archivos()[2].tamano, largo.size());
+
+    LectorCab roto(enMemoria(danado), false, {});
+    ASSERT_EQ(roto.fallo(), FalloCab::ninguno);
+    const auto leido = todo(roto);
+    ASSERT_EQ(leido.size(), 5u);
+    EXPECT_EQ(leido[0], esperado[0]);
+    EXPECT_EQ(leido[1], esperado[1]);
+    const std::string danada = "<fallo " + std::to_string(static_cast<int>(FalloCab::danado)) + ">";
+    EXPECT_EQ(leido[2].second, danada);
+    EXPECT_EQ(leido[3].second, danada);
+    EXPECT_EQ(leido[4], esperado[4]);
+}
+
+// A cabinet after a stub of any size, found by searching (or opened where the caller
+// says it begins), and an MSZIP cabinet as gcab writes it.
+TEST(CabMspack, HallaElCabTrasUnStub)
+{
+    prueba::Arbol arbol;
+    arbol.archivo("d/LAN/e1d.inf", "PCI\\VEN_8086&DEV_1533\n");
+    prueba::Lanzamiento l;
+    l.programa = "/usr/bin/env";
+    l.argumentos = {"sh", "-c", "cd \"$0\" && exec gcab -c -z ../p.cab LAN/e1d.inf >/dev/null",
+        arbol.ruta("d")};
+    l.entorno = prueba::entornoCon({}, {});
+    const prueba::Lanzado hijo = prueba::lanzar(l);
+    ASSERT_NE(hijo.pid, -1) << hijo.fallo;
+    ASSERT_EQ(prueba::recoger(hijo.pid, {}, 60).estado(), 0);
+    const std::string mszip = leer(arbol.ruta("p.cab"));
+    ASSERT_FALSE(mszip.empty());
+
+    const std::string lzx = prueba::cabLzx(tresCarpetas(false));
+    for (const std::string *cab : {&mszip, &lzx}) {
+        for (std::size_t stub : {std::size_t {0}, std::size_t {64} << 10, std::size_t {1} << 20}) {
+            SCOPED_TRACE(testing::Message() << (cab == &lzx ? "lzx" : "mszip") << " " << stub);
+            std::string exe(stub, '\0');
+            if (stub > 0)
+                exe.replace(0, 2, "MZ");
+            exe += *cab;
+            arbol.archivo("p.exe", exe);
+            LectorCab buscado(enArchivo(arbol.ruta("p.exe")), true, {});
+            ASSERT_EQ(buscado.fallo(), FalloCab::ninguno);
+            EXPECT_EQ(buscado.inicio(), stub);
+            ASSERT_FALSE(buscado.archivos().empty());
+            EXPECT_EQ(todo(buscado).front().first, buscado.archivos().front().nombre);
+            LectorCab dado(enMemoria(exe, stub), false, {});
+            ASSERT_EQ(dado.fallo(), FalloCab::ninguno);
+            EXPECT_EQ(todo(dado), todo(buscado));
+        }
+    }
+    LectorCab sinCab(enMemoria(std::string(300000, 'x')), true, {});
+    EXPECT_EQ(sinCab.fallo(), FalloCab::noEsCab);
+    LectorCab texto(enMemoria("esto no es un cab"), false, {});
+    EXPECT_EQ(texto.fallo(), FalloCab::noEsCab);
+}
+
+// A stop asked for while a folder is decoded, by the reader's own question before each
+// read or by the receiver of the data, ends that file at once; a cabinet cut short gives
+// its files that lost their data as truncated or damaged, never as read.
+TEST(CabMspack, ParadaYTruncado)
+{
+    const std::string cab = prueba::cabLzx(tresCarpetas(false));
+    int lecturas = 0;
+    bool parar = false;
+    LectorCab lector(enMemoria(cab), false, [&] {
+        ++lecturas;
+        return parar;
+    });
+    ASSERT_EQ(lector.fallo(), FalloCab::ninguno);
+    EXPECT_GT(lecturas, 0);
+    std::size_t recibido = 0;
+    EXPECT_EQ(lector.extraer(2,
+                  [&](std::string_view trozo) {
+                      recibido += trozo.size();
+                      return recibido < 40000;
+                  }),
+        FalloCab::parado);
+    EXPECT_LT(recibido, largo.size());
+    parar = true;
+    EXPECT_EQ(lector.extraer(4, [](std::string_view) { return true; }), FalloCab::parado);
+    parar = false;
+    EXPECT_EQ(todo(lector).back().second, "impar");
+
+    // The last 5,000 bytes hold the end of the second folder and all of the third.
+    LectorCab corto(enMemoria(cab.substr(0, cab.size() - 5000)), false, {});
+    ASSERT_EQ(corto.fallo(), FalloCab::ninguno);
+    const auto leido = todo(corto);
+    const std::string truncado
+        = "<fallo " + std::to_string(static_cast<int>(FalloCab::truncado)) + ">";
+    ASSERT_EQ(leido.size(), 5u);
+    EXPECT_EQ(leido[0].second, "PCI\\VEN_8086&DEV_1533\r\n");
+    EXPECT_EQ(leido[1].second, "hola");
+    for (std::size_t i : {2, 3, 4})
+        EXPECT_EQ(leido[i].second, truncado) << leido[i].first;
+    LectorCab cabecera(enMemoria(cab.substr(0, 20)), false, {});
+    EXPECT_NE(cabecera.fallo(), FalloCab::ninguno);
+}
