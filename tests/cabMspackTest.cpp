@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/cabMspack.h"
+#include "plataforma/flujoCab.h"
 
 #include "soporte/arbol.h"
 #include "soporte/cabLzx.h"
@@ -190,4 +191,75 @@ TEST(CabMspack, ParadaYTruncado)
         EXPECT_EQ(leido[i].second, truncado) << leido[i].first;
     LectorCab cabecera(enMemoria(cab.substr(0, 20)), false, {});
     EXPECT_NE(cabecera.fallo(), FalloCab::ninguno);
+}
+
+namespace {
+
+// The data of the current file of `flujo`, pulled in pieces of 1 to 700 bytes.
+std::string sacar(plataforma::FlujoCab &flujo, unsigned semilla)
+{
+    std::string datos;
+    char buffer[700];
+    for (std::size_t n = 1;; n = 1 + (n * 7919 + semilla) % sizeof buffer) {
+        const std::size_t leidos = flujo.leer(buffer, n);
+        if (leidos == 0)
+            return datos;
+        datos.append(buffer, leidos);
+    }
+}
+
+} // namespace
+
+// The files asked for, pulled one after the other through a ring far smaller than they
+// are: each one's data whole and in order; a file left half read does not spill into the
+// next; a damaged folder's files end with the fault and the next folder is read.
+TEST(CabMspack, FlujoDeArchivosPorUnAnilloPequeno)
+{
+    const std::string sano = prueba::cabLzx(tresCarpetas(false));
+    const std::string danado = prueba::cabLzx(tresCarpetas(true));
+    {
+        LectorCab lector(enMemoria(sano), false, {});
+        ASSERT_EQ(lector.fallo(), FalloCab::ninguno);
+        plataforma::FlujoCab flujo(lector, {0, 2, 3, 4}, 1000);
+        EXPECT_EQ(sacar(flujo, 1), "PCI\\VEN_8086&DEV_1533\r\n");
+        EXPECT_EQ(flujo.terminarArchivo(), FalloCab::ninguno);
+        EXPECT_EQ(sacar(flujo, 2), largo);
+        EXPECT_EQ(flujo.terminarArchivo(), FalloCab::ninguno);
+        EXPECT_EQ(sacar(flujo, 3), "x");
+        EXPECT_EQ(flujo.terminarArchivo(), FalloCab::ninguno);
+        char c[8];
+        ASSERT_EQ(flujo.leer(c, 3), 3u);
+        EXPECT_EQ(std::string(c, 3), "imp");
+        EXPECT_EQ(sacar(flujo, 4), "ar");
+        EXPECT_EQ(flujo.terminarArchivo(), FalloCab::ninguno);
+        EXPECT_EQ(flujo.leer(c, 8), 0u);
+    }
+    {
+        LectorCab lector(enMemoria(sano), false, {});
+        plataforma::FlujoCab flujo(lector, {2, 3}, 1000);
+        char c[10];
+        ASSERT_EQ(flujo.leer(c, 10), 10u);
+        EXPECT_EQ(std::string(c, 10), largo.substr(0, 10));
+        EXPECT_EQ(flujo.terminarArchivo(), FalloCab::ninguno);
+        EXPECT_EQ(sacar(flujo, 5), "x");
+    }
+    {
+        LectorCab lector(enMemoria(danado), false, {});
+        plataforma::FlujoCab flujo(lector, {0, 2, 4}, 1000);
+        EXPECT_EQ(sacar(flujo, 1), "PCI\\VEN_8086&DEV_1533\r\n");
+        EXPECT_EQ(flujo.terminarArchivo(), FalloCab::ninguno);
+        EXPECT_NE(sacar(flujo, 2), largo);
+        EXPECT_EQ(flujo.terminarArchivo(), FalloCab::danado);
+        EXPECT_EQ(sacar(flujo, 3), "impar");
+        EXPECT_EQ(flujo.terminarArchivo(), FalloCab::ninguno);
+    }
+    // Gone while its decoder waits for room in the ring, and before reading anything.
+    for (std::size_t leidos : {std::size_t {0}, std::size_t {5}}) {
+        LectorCab lector(enMemoria(sano), false, {});
+        plataforma::FlujoCab flujo(lector, {2, 4}, 64);
+        char c[5];
+        if (leidos > 0) {
+            EXPECT_EQ(flujo.leer(c, leidos), leidos);
+        }
+    }
 }
