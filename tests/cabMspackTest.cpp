@@ -41,6 +41,7 @@ std::vector<std::pair<std::string, std::string>> todo(LectorCab &lector)
     return salida;
 }
 
+// Memory the caller keeps for as long as the reader lives.
 LectorCab::Origen enMemoria(const std::string &bytes, std::uint64_t desde = 0)
 {
     LectorCab::Origen o;
@@ -145,10 +146,12 @@ TEST(CabMspack, HallaElCabTrasUnStub)
             EXPECT_EQ(todo(dado), todo(buscado));
         }
     }
-    LectorCab sinCab(enMemoria(std::string(300000, 'x')), true, {});
+    const std::string equis(300000, 'x');
+    LectorCab sinCab(enMemoria(equis), true, {});
     EXPECT_EQ(sinCab.fallo(), FalloCab::noEsCab);
-    LectorCab texto(enMemoria("esto no es un cab"), false, {});
-    EXPECT_EQ(texto.fallo(), FalloCab::noEsCab);
+    const std::string texto = "esto no es un cab";
+    LectorCab deTexto(enMemoria(texto), false, {});
+    EXPECT_EQ(deTexto.fallo(), FalloCab::noEsCab);
 }
 
 // A stop asked for while a folder is decoded, by the reader's own question before each
@@ -179,7 +182,8 @@ TEST(CabMspack, ParadaYTruncado)
     EXPECT_EQ(todo(lector).back().second, "impar");
 
     // The last 5,000 bytes hold the end of the second folder and all of the third.
-    LectorCab corto(enMemoria(cab.substr(0, cab.size() - 5000)), false, {});
+    const std::string recortado = cab.substr(0, cab.size() - 5000);
+    LectorCab corto(enMemoria(recortado), false, {});
     ASSERT_EQ(corto.fallo(), FalloCab::ninguno);
     const auto leido = todo(corto);
     const std::string truncado
@@ -189,7 +193,8 @@ TEST(CabMspack, ParadaYTruncado)
     EXPECT_EQ(leido[1].second, "hola");
     for (std::size_t i : {2, 3, 4})
         EXPECT_EQ(leido[i].second, truncado) << leido[i].first;
-    LectorCab cabecera(enMemoria(cab.substr(0, 20)), false, {});
+    const std::string veinte = cab.substr(0, 20);
+    LectorCab cabecera(enMemoria(veinte), false, {});
     EXPECT_NE(cabecera.fallo(), FalloCab::ninguno);
 }
 
