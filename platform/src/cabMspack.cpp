@@ -73,9 +73,11 @@ ArchivoMspack &archivoDe(mspack_file *file)
     return *reinterpret_cast<ArchivoMspack *>(file);
 }
 
+// libmspack 0.11 may hand a read a file it never opened (null) for a damaged cabinet:
+// every call on a file takes that as an error.
 void cerrarMspack(mspack_file *file)
 {
-    delete &archivoDe(file);
+    delete reinterpret_cast<ArchivoMspack *>(file);
 }
 
 // Up to `n` bytes of the origin from `posicion`: how many, fewer only at its end; -1 when
@@ -106,6 +108,8 @@ long leerOrigen(LectorCab::Sistema &s, std::uint64_t posicion, char *destino, st
 
 int leerMspack(mspack_file *file, void *buffer, int bytes)
 {
+    if (file == nullptr)
+        return -1;
     ArchivoMspack &f = archivoDe(file);
     LectorCab::Sistema &s = *f.sistema;
     if (f.salida || bytes < 0)
@@ -126,6 +130,8 @@ int leerMspack(mspack_file *file, void *buffer, int bytes)
 
 int escribirMspack(mspack_file *file, void *buffer, int bytes)
 {
+    if (file == nullptr)
+        return -1;
     ArchivoMspack &f = archivoDe(file);
     LectorCab::Sistema &s = *f.sistema;
     if (!f.salida || bytes < 0 || s.recibir == nullptr)
@@ -140,6 +146,8 @@ int escribirMspack(mspack_file *file, void *buffer, int bytes)
 
 int buscarMspack(mspack_file *file, off_t desplazamiento, int modo)
 {
+    if (file == nullptr)
+        return -1;
     ArchivoMspack &f = archivoDe(file);
     const std::uint64_t tamano = f.sistema->tamano;
     std::int64_t base = 0;
@@ -164,7 +172,7 @@ int buscarMspack(mspack_file *file, off_t desplazamiento, int modo)
 
 off_t decirMspack(mspack_file *file)
 {
-    return static_cast<off_t>(archivoDe(file).posicion);
+    return file == nullptr ? -1 : static_cast<off_t>(archivoDe(file).posicion);
 }
 
 // libmspack's warnings are for a person at a console; the reader reports its own faults.
@@ -295,12 +303,21 @@ FalloCab LectorCab::extraer(std::size_t i, const std::function<bool(std::string_
     if (fallo_ != FalloCab::ninguno || i >= archivos_.size())
         return FalloCab::noEsCab;
     mscabd_file *a = s.archivos[i];
-    s.recibir = &recibir;
+    std::uint64_t entregados = 0;
+    const std::function<bool(std::string_view)> contar = [&](std::string_view trozo) {
+        entregados += trozo.size();
+        return recibir(trozo);
+    };
+    s.recibir = &contar;
     s.parado = false;
     s.errorLectura = false;
     const int error = s.cabd->extract(s.cabd, a, nombreSalida);
     s.recibir = nullptr;
-    const FalloCab fallo = falloDe(error);
+    FalloCab fallo = falloDe(error);
+    // Salvaging, libmspack ends a file whose folder gives out early without a word: what
+    // was not decoded to its stored length is damaged all the same.
+    if (fallo == FalloCab::ninguno && entregados != a->length)
+        fallo = FalloCab::danado;
     // A folder cut short may fail as undecodable data before the read that finds the end:
     // it is the cabinet that is short when its header says it is longer than what is here.
     if (fallo == FalloCab::danado && s.cabina->length > s.tamano - inicio_)
