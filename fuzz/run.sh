@@ -98,3 +98,23 @@ mkdir -p "$semillasPaquetes" "$salida/fuentePaquetes/LAN" "$salida/corpusPaquete
 correr "$salida/lectorPaquetes" -seed=1 -runs=100000 -max_len=16384 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$salida/hallazgos/" \
     "$salida/corpusPaquetes" "$semillasPaquetes"
+# Cabinets through libmspack on our own system, from a corpus made here: the tests' LZX
+# writer and gcab's MSZIP. A fixed number of runs with a fixed seed, as for the packs.
+clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/lectorCab.cpp platform/src/cabMspack.cpp \
+    platform/src/descriptor.cpp platform/src/error.cpp -lmspack -o "$salida/lectorCab"
+clang++ -std=c++20 -O1 -Itests fuzz/semillasCab.cpp tests/soporte/cabLzx.cpp \
+    -o "$salida/semillasCab"
+semillasCab=$salida/semillasCab.d
+rm -rf "$semillasCab" "$salida/corpusCab" "$salida/fuenteCab"
+mkdir -p "$semillasCab" "$salida/corpusCab" "$salida/fuenteCab/LAN"
+"$salida/semillasCab" "$semillasCab"
+(
+    cd "$salida/fuenteCab"
+    printf '[Models]\r\n%%e1d%% = Inst, PCI\\VEN_8086&DEV_10D3\r\n' > LAN/e1d.inf
+    touch -d 2026-01-01T00:00:00Z LAN/e1d.inf
+    gcab -c -z mszip.cab LAN/e1d.inf
+    { printf '\0'; cat mszip.cab; } > "../semillasCab.d/mszip"
+)
+correr "$salida/lectorCab" -seed=1 -runs=100000 -max_len=16384 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$salida/hallazgos/" \
+    "$salida/corpusCab" "$semillasCab"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 paquetes=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n libgl-dev
-    libpci-dev pci.ids libudev-dev zlib1g-dev
+    libpci-dev pci.ids libudev-dev zlib1g-dev libmspack-dev
     libarchive-dev zip p7zip-full 7zip gcab tar gzip xz-utils bzip2 zstd genisoimage
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation xvfb xauth x11-utils

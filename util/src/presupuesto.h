@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A budget of bytes that the readers of packs share for what their decoders hold: a reader
+// waits for room before it opens one, and gives the room back when it is done. Requests
+// are served in the order they came, so a large one is not passed over for ever by small
+// ones; one larger than the whole budget goes alone, once nothing else is held.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+namespace util::detalle {
+
+class Presupuesto
+{
+public:
+    explicit Presupuesto(std::uint64_t bytes) noexcept
+        : total_(bytes)
+    { }
+    Presupuesto(const Presupuesto &) = delete;
+    Presupuesto &operator=(const Presupuesto &) = delete;
+
+    // Room held, given back when it goes.
+    class Reserva
+    {
+    public:
+        Reserva(Reserva &&otra) noexcept
+            : presupuesto_(std::exchange(otra.presupuesto_, nullptr))
+            , bytes_(otra.bytes_)
+        { }
+        Reserva &operator=(Reserva &&otra) noexcept
+        {
+            if (this != &otra) {
+                soltar();
+                presupuesto_ = std::exchange(otra.presupuesto_, nullptr);
+                bytes_ = otra.bytes_;
+            }
+            return *this;
+        }
+        ~Reserva() { soltar(); }
+        std::uint64_t bytes() const noexcept { return bytes_; }
+
+    private:
+        friend class Presupuesto;
+        Reserva(Presupuesto &presupuesto, std::uint64_t bytes) noexcept
+            : presupuesto_(&presupuesto)
+            , bytes_(bytes)
+        { }
+        void soltar() noexcept
+        {
+            if (presupuesto_ != nullptr)
+                std::exchange(presupuesto_, nullptr)->devolver(bytes_);
+        }
+        Presupuesto *presupuesto_;
+        std::uint64_t bytes_;
+    };
+
+    // Waits until it is this request's turn and `bytes` fit beside what is held; none when
+    // `parar` is asked first (the request then leaves the line).
+    std::optional<Reserva> reservar(std::uint64_t bytes, std::stop_token parar);
+
+    std::uint64_t total() const noexcept { return total_; }
+    // What is held now.
+    std::uint64_t ocupado() const;
+
+private:
+    void devolver(std::uint64_t bytes) noexcept;
+
+    const std::uint64_t total_;
+    mutable std::mutex m_;
+    std::condition_variable_any cambio_;
+    std::uint64_t ocupado_ = 0;
+    // The requests waiting, by ticket, the first one's turn.
+    std::deque<std::uint64_t> fila_;
+    std::uint64_t siguienteTicket_ = 0;
+};
+
+} // namespace util::detalle
