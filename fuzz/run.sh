@@ -98,6 +98,7 @@ mkdir -p "$semillasPaquetes" "$salida/fuentePaquetes/LAN" "$salida/corpusPaquete
 correr "$salida/lectorPaquetes" -seed=1 -runs=100000 -max_len=16384 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$salida/hallazgos/" \
     "$salida/corpusPaquetes" "$semillasPaquetes"
+
 # Cabinets through libmspack on our own system, from a corpus made here: the tests' LZX
 # writer and gcab's MSZIP. A fixed number of runs with a fixed seed, as for the packs.
 clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/lectorCab.cpp platform/src/cabMspack.cpp \

@@ -4,6 +4,9 @@
 #include "util/estado.h"
 #include "util/mayusculas.h"
 
+#include "plataforma/cabMspack.h"
+#include "plataforma/descriptor.h"
+#include "plataforma/flujoCab.h"
 #include "plataforma/fso.h"
 
 #include <algorithm>
@@ -180,6 +183,87 @@ Paso leerDatos(LectorPaquete &lector, const std::string &nombreGuardado, Nodo *c
     return fallo && fallo->fatal() ? Paso::terminar : Paso::seguir;
 }
 
+// A file of a cabinet that libmspack decodes, as a file's bytes.
+class FuenteCab final : public FuenteEscaneo
+{
+public:
+    FuenteCab(plataforma::FlujoCab &flujo, std::string nombre)
+        : origen_(flujo)
+        , nombre_(std::move(nombre))
+    { }
+    std::unique_ptr<plataforma::ArchivoTexto> abrir() const override
+    {
+        return std::make_unique<plataforma::ArchivoTexto>(origen_, nombre_);
+    }
+
+private:
+    mutable plataforma::FlujoCab::Origen origen_;
+    std::string nombre_;
+};
+
+// The cabinet at `ruta` read again through libmspack, which goes on past a damaged folder
+// and reads methods libarchive does not: none when libmspack cannot read it either.
+std::optional<PaqueteLeido> leerCabMspack(const std::string &ruta, const std::string &buscada,
+    const PatronBuscado &patron, const std::function<bool()> &parar)
+{
+    plataforma::LectorCab::Origen origen;
+    try {
+        origen.archivo = plataforma::abrirArchivoRegular(ruta);
+    } catch (const plataforma::ErrorEjecucion &) {
+        return std::nullopt;
+    }
+    plataforma::LectorCab lector(std::move(origen), false, parar);
+    if (lector.fallo() != plataforma::FalloCab::ninguno)
+        return std::nullopt;
+
+    const plataforma::FileSystemObject fso;
+    Nodo raiz;
+    // The setup files, in stored order: where each goes and under which name.
+    std::vector<std::size_t> quiero;
+    std::vector<std::pair<Nodo *, std::string>> destinos;
+    for (std::size_t i = 0; i < lector.archivos().size(); ++i) {
+        const auto partes = partesNombre(lector.archivos()[i].nombre);
+        if (partes.empty() || partes.size() - 1 > maxNiveles)
+            continue;
+        Nodo *n = &raiz;
+        for (std::size_t k = 0; k + 1 < partes.size(); ++k)
+            n = &n->hija(partes[k]);
+        if (mayusculas(fso.GetExtensionName(std::string(partes.back()))) == buscada) {
+            quiero.push_back(i);
+            destinos.emplace_back(n, std::string(partes.back()));
+        }
+    }
+
+    PaqueteLeido leido;
+    plataforma::FlujoCab flujo(lector, quiero);
+    for (std::size_t k = 0; k < quiero.size(); ++k) {
+        std::string guardado = lector.archivos()[quiero[k]].nombre;
+        std::replace(guardado.begin(), guardado.end(), '\\', '/');
+        ArchivoEnPaquete archivo;
+        archivo.nombre = destinos[k].second;
+        FuenteCab fuente(flujo, guardado);
+        ReceptorPaquete receptor(archivo, parar);
+        archivo.escaneo = escanearArchivo(fuente, patron, true, receptor);
+        const plataforma::FalloCab fallo = flujo.terminarArchivo();
+        if (archivo.escaneo.abandonado || fallo == plataforma::FalloCab::parado) {
+            leido.abandonado = true;
+            return leido;
+        }
+        archivo.escaneo.error.reset();
+        destinos[k].first->archivos.push_back(std::move(archivo));
+        std::string motivo;
+        if (fallo == plataforma::FalloCab::truncado)
+            motivo = "el archivo está truncado";
+        else if (fallo != plataforma::FalloCab::ninguno)
+            motivo = "datos dañados en " + guardado;
+        if (!motivo.empty()
+            && std::find(leido.fallos.begin(), leido.fallos.end(), motivo) == leido.fallos.end())
+            leido.fallos.push_back(motivo);
+    }
+    leido.raiz = ordenar(raiz);
+    return leido;
+}
+
 } // namespace
 
 PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
@@ -191,19 +275,28 @@ PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete for
         if (std::find(leido.fallos.begin(), leido.fallos.end(), motivo) == leido.fallos.end())
             leido.fallos.push_back(motivo);
     };
+    const std::string buscada = mayusculas(extension);
+    // A cabinet libarchive gives up on is read again through libmspack, from its start.
+    const auto otraVez = [&]() -> std::optional<PaqueteLeido> {
+        if (formato != plataforma::FormatoPaquete::cab)
+            return std::nullopt;
+        return leerCabMspack(ruta, buscada, patron, parar);
+    };
     std::optional<LectorPaquete> lector;
     try {
         lector.emplace(ruta, formato);
     } catch (const FalloPaquete &f) {
+        if (auto deNuevo = otraVez())
+            return std::move(*deNuevo);
         anotar(f.motivo());
         return leido;
     } catch (const plataforma::ErrorEjecucion &e) {
         leido.errorAbrir = e;
         return leido;
     }
-    const std::string buscada = mayusculas(extension);
     const plataforma::FileSystemObject fso;
     Nodo raiz;
+    bool cortado = false;
     for (Paso paso = Paso::seguir; paso == Paso::seguir;) {
         if (parar()) {
             leido.abandonado = true;
@@ -214,6 +307,7 @@ PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete for
             entrada = lector->siguiente();
         } catch (const FalloPaquete &f) {
             anotar(f.motivo());
+            cortado = true;
             break;
         }
         if (!entrada)
@@ -243,6 +337,12 @@ PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete for
             leido.abandonado = true;
             return leido;
         }
+        cortado = paso == Paso::terminar;
+    }
+    if (cortado) {
+        lector.reset();
+        if (auto deNuevo = otraVez())
+            return std::move(*deNuevo);
     }
     leido.raiz = ordenar(raiz);
     return leido;

@@ -7,6 +7,7 @@
 // What is buffered never passes a fixed size, whatever the files' sizes.
 
 #include "plataforma/cabMspack.h"
+#include "plataforma/entrada.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -36,6 +37,22 @@ public:
     // Leaves the current file, read or not, for the next one; how the current one ended
     // (FalloCab::ninguno when it was decoded whole), once the decoder is done with it.
     FalloCab terminarArchivo();
+
+    // The current file's data as a source of text lines.
+    class Origen final : public OrigenBytes
+    {
+    public:
+        explicit Origen(FlujoCab &flujo)
+            : flujo_(flujo)
+        { }
+        std::size_t leer(char *destino, std::size_t maximo) override
+        {
+            return flujo_.leer(destino, maximo);
+        }
+
+    private:
+        FlujoCab &flujo_;
+    };
 
 private:
     void decodificar(std::stop_token parar);
