@@ -294,9 +294,14 @@ public:
     {
         consola_.error("quelvar: " + mensaje);
     }
+    void sinCarga(const std::string &) override { ++sinCarga_; }
+
+    // The self-extracting programs that carried no pack.
+    std::uint64_t sinCarga() const noexcept { return sinCarga_; }
 
 private:
     Consola &consola_;
+    std::uint64_t sinCarga_ = 0;
 };
 
 std::optional<std::string> carpetaNoValida(const std::string &ruta, bool comprimidos)
@@ -349,8 +354,12 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
         consola.error(textoSalidaNoEscrita);
         return 2;
     }
-    consola.cierre("Busqueda finalizada. " + std::to_string(util::numCoincidencias)
-        + " coincidencias encontradas");
+    std::string cierre = "Busqueda finalizada. " + std::to_string(util::numCoincidencias)
+        + " coincidencias encontradas";
+    if (oyentePaquetes.sinCarga() > 0)
+        cierre += " (" + std::to_string(oyentePaquetes.sinCarga())
+            + " instaladores .exe sin paquete reconocible)";
+    consola.cierre(cierre);
     if (captura.pedida())
         return 130;
     if (consola.huboError())

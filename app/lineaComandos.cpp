@@ -36,7 +36,8 @@ constexpr Opcion opciones[] = {
         [](OrdenLinea &o) { o.busqueda.incluirSubdirs = false; }},
     {'z', "--comprimidos",
         "busca también en los paquetes comprimidos (.zip,\n"
-        ".7z, .cab, .rar, .tar…, .iso); CARPETA puede ser uno",
+        ".7z, .cab, .rar, .tar…, .iso, .exe); CARPETA\n"
+        "puede ser uno",
         [](OrdenLinea &o) { o.busqueda.comprimidos = true; }},
     {'\0', "--json",
         "escribe cada coincidencia como una línea JSON:\n"

@@ -94,15 +94,16 @@ std::optional<std::string> metodoZipEn(const std::string &texto)
     return dosPuntos == std::string::npos ? dentro : dentro.substr(dosPuntos + 2);
 }
 
-// Whether the 7z file `fd` ends before the header its start names: libarchive says only
-// that the archive is malformed.
-bool sieteZipCorto(int fd)
+// Whether the 7z that begins `desde` bytes into `fd` ends before the header its start
+// names: libarchive says only that the archive is malformed.
+bool sieteZipCorto(int fd, off_t desde)
 {
     unsigned char c[32];
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || ::pread(fd, c, sizeof c, 0) != static_cast<ssize_t>(sizeof c))
+    if (::fstat(fd, &st) != 0 || st.st_size < desde
+        || ::pread(fd, c, sizeof c, desde) != static_cast<ssize_t>(sizeof c))
         return false;
     if (std::memcmp(c, "7z\xBC\xAF\x27\x1C", 6) != 0)
         return false;
@@ -113,7 +114,7 @@ bool sieteZipCorto(int fd)
         return v;
     };
     const std::uint64_t desplazamiento = u64(12), tam = u64(20);
-    const auto tamArchivo = static_cast<std::uint64_t>(st.st_size);
+    const auto tamArchivo = static_cast<std::uint64_t>(st.st_size - desde);
     return desplazamiento > tamArchivo || tam > tamArchivo
         || 32 + desplazamiento + tam > tamArchivo;
 }
@@ -176,7 +177,8 @@ std::string utf8DeAncho(const wchar_t *ancho)
     X(archive_read_support_format_rar)                                                             \
     X(archive_read_support_format_rar5)                                                            \
     X(archive_read_support_format_tar)                                                             \
-    X(archive_read_support_format_zip)
+    X(archive_read_support_format_zip)                                                             \
+    X(archive_read_support_format_zip_seekable)
 
 struct Libarchive
 {
@@ -230,6 +232,7 @@ std::optional<FormatoPaquete> formatoPorNombre(std::string_view nombre) noexcept
         {".tar.bz2", FormatoPaquete::tar},
         {".tar.zst", FormatoPaquete::tar},
         {".iso", FormatoPaquete::iso},
+        {".exe", FormatoPaquete::instalador},
     };
     // A name that is its ending alone ("/x/.zip" too) is still a pack's.
     for (const auto &f : finales) {
@@ -254,6 +257,8 @@ const char *nombreFormato(FormatoPaquete formato) noexcept
         return "tar";
     case FormatoPaquete::iso:
         return "iso";
+    case FormatoPaquete::instalador:
+        return "exe";
     }
     return "";
 }
@@ -283,12 +288,14 @@ struct CallbacksPaquete
         const off_t despues = ::lseek(l.fd_.fd(), static_cast<off_t>(cuanto), SEEK_CUR);
         return despues < 0 ? 0 : despues - antes;
     }
+    // Places are the pack's own: the file from where the pack begins.
     static la_int64_t buscar(archive *, void *datos, la_int64_t desplazamiento, int desde)
     {
         auto &l = *static_cast<LectorPaquete *>(datos);
-        const off_t r = ::lseek(l.fd_.fd(), static_cast<off_t>(desplazamiento), desde);
+        const off_t base = desde == SEEK_SET ? l.desde_ : 0;
+        const off_t r = ::lseek(l.fd_.fd(), static_cast<off_t>(desplazamiento) + base, desde);
         l.finArchivo_ = false;
-        return r < 0 ? ARCHIVE_FATAL : r;
+        return r < l.desde_ ? ARCHIVE_FATAL : r - l.desde_;
     }
 };
 
@@ -297,9 +304,10 @@ void LectorPaquete::Cierre::operator()(archive *a) const noexcept
     la().archive_read_free(a);
 }
 
-LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato)
+LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato, std::uint64_t desde)
     : fd_(abrirArchivoRegular(ruta))
     , formato_(formato)
+    , desde_(static_cast<off_t>(desde))
     , bufferEntrada_(std::make_unique_for_overwrite<char[]>(tamBufferPaquete))
 {
     if (const locale_t l = localeUtf8())
@@ -331,7 +339,14 @@ LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato)
     case FormatoPaquete::iso:
         la().archive_read_support_format_iso9660(a);
         break;
+    case FormatoPaquete::instalador:
+        // The seekable reader finds the zip from its directory at the end, wherever the
+        // program's code before it ends.
+        la().archive_read_support_format_zip_seekable(a);
+        break;
     }
+    if (desde_ > 0 && ::lseek(fd_.fd(), desde_, SEEK_SET) != desde_)
+        throw errorNumero(errEntradaSalida, ruta);
     la().archive_read_set_callback_data(a, this);
     la().archive_read_set_read_callback(a, &CallbacksPaquete::leer);
     // Seeks in the pack's own bytes: zip and 7z find their directories at the end. Entry
@@ -375,7 +390,7 @@ FalloPaquete LectorPaquete::fallo(int resultado) const
     }
     if (const auto metodo = metodoZipEn(mensaje))
         return FalloPaquete("método de compresión no admitido (" + *metodo + ")", fatal);
-    if (formato_ == FormatoPaquete::sieteZip && fatal && sieteZipCorto(fd_.fd()))
+    if (formato_ == FormatoPaquete::sieteZip && fatal && sieteZipCorto(fd_.fd(), desde_))
         return FalloPaquete("el archivo está truncado", true);
     if (contiene(mensaje, "ncrypt") || contiene(mensaje, "assphrase"))
         return FalloPaquete("cifrado con contraseña", fatal);

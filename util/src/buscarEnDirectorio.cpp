@@ -331,6 +331,11 @@ private:
         }
         if (paquete.abandonado || parada())
             return;
+        if (paquete.sinCarga) {
+            if (frmBusqueda_.oyentePaquetes)
+                frmBusqueda_.oyentePaquetes->sinCarga(ruta);
+            return;
+        }
         recorrerEnPaquete(paquete.raiz, ruta, exterior, true);
         if (parada())
             return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "util/paquetes.h"
 
+#include "util/cargaInstalador.h"
 #include "util/estado.h"
 #include "util/mayusculas.h"
 
@@ -10,8 +11,11 @@
 #include "plataforma/fso.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
+
+#include <unistd.h>
 
 namespace util {
 
@@ -203,10 +207,11 @@ private:
 
 // The cabinet at `ruta` read again through libmspack, which goes on past a damaged folder
 // and reads methods libarchive does not: none when libmspack cannot read it either.
-std::optional<PaqueteLeido> leerCabMspack(const std::string &ruta, const std::string &buscada,
-    const PatronBuscado &patron, const std::function<bool()> &parar)
+std::optional<PaqueteLeido> leerCabMspack(const std::string &ruta, std::uint64_t desde,
+    const std::string &buscada, const PatronBuscado &patron, const std::function<bool()> &parar)
 {
     plataforma::LectorCab::Origen origen;
+    origen.desde = desde;
     try {
         origen.archivo = plataforma::abrirArchivoRegular(ruta);
     } catch (const plataforma::ErrorEjecucion &) {
@@ -266,47 +271,33 @@ std::optional<PaqueteLeido> leerCabMspack(const std::string &ruta, const std::st
 
 } // namespace
 
-PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
-    const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar)
+namespace {
+
+// One message for each thing wrong: every encrypted entry of a zip says the same.
+void anotar(PaqueteLeido &leido, const std::string &motivo)
 {
-    PaqueteLeido leido;
-    // One message for each thing wrong: every encrypted entry of a zip says the same.
-    const auto anotar = [&](const std::string &motivo) {
-        if (std::find(leido.fallos.begin(), leido.fallos.end(), motivo) == leido.fallos.end())
-            leido.fallos.push_back(motivo);
-    };
-    const std::string buscada = mayusculas(extension);
-    // A cabinet libarchive gives up on is read again through libmspack, from its start.
-    const auto otraVez = [&]() -> std::optional<PaqueteLeido> {
-        if (formato != plataforma::FormatoPaquete::cab)
-            return std::nullopt;
-        return leerCabMspack(ruta, buscada, patron, parar);
-    };
-    std::optional<LectorPaquete> lector;
-    try {
-        lector.emplace(ruta, formato);
-    } catch (const FalloPaquete &f) {
-        if (auto deNuevo = otraVez())
-            return std::move(*deNuevo);
-        anotar(f.motivo());
-        return leido;
-    } catch (const plataforma::ErrorEjecucion &e) {
-        leido.errorAbrir = e;
-        return leido;
-    }
+    if (std::find(leido.fallos.begin(), leido.fallos.end(), motivo) == leido.fallos.end())
+        leido.fallos.push_back(motivo);
+}
+
+// The entries of the open pack `lector`, in stored order, into `leido`: true when a fault
+// ended the reading before the pack's end.
+bool recorrerEntradas(LectorPaquete &lector, const std::string &buscada,
+    const PatronBuscado &patron, const std::function<bool()> &parar, PaqueteLeido &leido)
+{
     const plataforma::FileSystemObject fso;
     Nodo raiz;
     bool cortado = false;
     for (Paso paso = Paso::seguir; paso == Paso::seguir;) {
         if (parar()) {
             leido.abandonado = true;
-            return leido;
+            return false;
         }
         std::optional<LectorPaquete::Entrada> entrada;
         try {
-            entrada = lector->siguiente();
+            entrada = lector.siguiente();
         } catch (const FalloPaquete &f) {
-            anotar(f.motivo());
+            anotar(leido, f.motivo());
             cortado = true;
             break;
         }
@@ -330,22 +321,110 @@ PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete for
         if (!entrada->regular)
             continue;
         std::optional<FalloPaquete> fallo;
-        paso = leerDatos(*lector, entrada->nombre, carpeta, nombre, patron, parar, fallo);
+        paso = leerDatos(lector, entrada->nombre, carpeta, nombre, patron, parar, fallo);
         if (fallo)
-            anotar(fallo->motivo());
+            anotar(leido, fallo->motivo());
         if (paso == Paso::abandonar) {
             leido.abandonado = true;
-            return leido;
+            return false;
         }
         cortado = paso == Paso::terminar;
     }
-    if (cortado) {
+    leido.raiz = ordenar(raiz);
+    return cortado;
+}
+
+// The pack of `formato` that begins `desde` bytes into `ruta`, read whole. None when it
+// cannot be opened as one, and then why in `motivo`.
+std::optional<PaqueteLeido> leerDesde(const std::string &ruta, plataforma::FormatoPaquete formato,
+    std::uint64_t desde, const std::string &buscada, const PatronBuscado &patron,
+    const std::function<bool()> &parar, std::string &motivo)
+{
+    // A cabinet libarchive gives up on is read again through libmspack, from its start.
+    const auto otraVez = [&]() -> std::optional<PaqueteLeido> {
+        if (formato != plataforma::FormatoPaquete::cab)
+            return std::nullopt;
+        return leerCabMspack(ruta, desde, buscada, patron, parar);
+    };
+    PaqueteLeido leido;
+    std::optional<LectorPaquete> lector;
+    try {
+        lector.emplace(ruta, formato, desde);
+    } catch (const FalloPaquete &f) {
+        if (auto deNuevo = otraVez())
+            return deNuevo;
+        motivo = f.motivo();
+        return std::nullopt;
+    } catch (const plataforma::ErrorEjecucion &e) {
+        leido.errorAbrir = e;
+        return leido;
+    }
+    if (recorrerEntradas(*lector, buscada, patron, parar, leido)) {
         lector.reset();
         if (auto deNuevo = otraVez())
-            return std::move(*deNuevo);
+            return deNuevo;
     }
-    leido.raiz = ordenar(raiz);
     return leido;
+}
+
+// What a self-extracting program carries: the zip it ends with, or else the first 7z or
+// cab found in it that opens. A program that carries none is marked as such, without a
+// fault.
+PaqueteLeido leerInstalador(const std::string &ruta, const std::string &buscada,
+    const PatronBuscado &patron, const std::function<bool()> &parar)
+{
+    PaqueteLeido leido;
+    std::string motivo;
+    if (auto zip = leerDesde(
+            ruta, plataforma::FormatoPaquete::instalador, 0, buscada, patron, parar, motivo))
+        return std::move(*zip);
+    plataforma::Descriptor fd;
+    try {
+        fd = plataforma::abrirArchivoRegular(ruta);
+    } catch (const plataforma::ErrorEjecucion &e) {
+        leido.errorAbrir = e;
+        return leido;
+    }
+    constexpr std::size_t trozo = 1 << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(trozo);
+    BuscadorCargas buscador;
+    for (off_t en = 0;;) {
+        if (parar()) {
+            leido.abandonado = true;
+            return leido;
+        }
+        const ssize_t n = ::pread(fd.fd(), buffer.get(), trozo, en);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        en += n;
+        for (const Carga &c : buscador.mirar({buffer.get(), static_cast<std::size_t>(n)})) {
+            const auto formato = c.tipo == TipoCarga::sieteZip
+                ? plataforma::FormatoPaquete::sieteZip
+                : plataforma::FormatoPaquete::cab;
+            if (auto dentro = leerDesde(ruta, formato, c.desde, buscada, patron, parar, motivo))
+                return std::move(*dentro);
+        }
+    }
+    leido.sinCarga = true;
+    return leido;
+}
+
+} // namespace
+
+PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
+    const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar)
+{
+    const std::string buscada = mayusculas(extension);
+    if (formato == plataforma::FormatoPaquete::instalador)
+        return leerInstalador(ruta, buscada, patron, parar);
+    std::string motivo;
+    if (auto leido = leerDesde(ruta, formato, 0, buscada, patron, parar, motivo))
+        return std::move(*leido);
+    PaqueteLeido sinAbrir;
+    sinAbrir.fallos.push_back(motivo);
+    return sinAbrir;
 }
 
 } // namespace util

@@ -8,6 +8,7 @@
 #include "plataforma/descriptor.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,19 +16,23 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 struct archive;
 struct archive_entry;
 
 namespace plataforma {
 
-enum class FormatoPaquete { zip, sieteZip, cab, rar, tar, iso };
+// `instalador`: a self-extracting program (.exe), whose pack, a zip, 7z or cab, lies
+// after the program's own code.
+enum class FormatoPaquete { zip, sieteZip, cab, rar, tar, iso, instalador };
 
 // The format a file's name makes it a pack of, its case not mattering: .zip, .7z, .cab,
-// .rar, .tar, .tar.gz, .tgz, .tar.xz, .txz, .tar.bz2, .tar.zst, .iso. None for any other
-// name.
+// .rar, .tar, .tar.gz, .tgz, .tar.xz, .txz, .tar.bz2, .tar.zst, .iso, and .exe for a
+// self-extracting program. None for any other name.
 std::optional<FormatoPaquete> formatoPorNombre(std::string_view nombre) noexcept;
 
-// The word the messages name a format by ("zip", "7z", "cab", "rar", "tar", "iso").
+// The word the messages name a format by ("zip", "7z", "cab", "rar", "tar", "iso", "exe").
 const char *nombreFormato(FormatoPaquete formato) noexcept;
 
 // What keeps a pack, or one of its entries, from being read: the message's tail in
@@ -55,10 +60,12 @@ private:
 class LectorPaquete
 {
 public:
-    // Opens `ruta` as a pack of `formato`. Throws ErrorEjecucion as ArchivoTexto does when
-    // the file cannot be opened (70 refused access, 53 not there, 75 not a regular file);
-    // FalloPaquete when it is no valid pack of its format.
-    LectorPaquete(const std::string &ruta, FormatoPaquete formato);
+    // Opens `ruta` as a pack of `formato` that begins `desde` bytes into the file (a 7z or
+    // a cab inside a self-extracting program); as `instalador`, it is the zip a
+    // self-extracting program ends with that is opened. Throws ErrorEjecucion as
+    // ArchivoTexto does when the file cannot be opened (70 refused access, 53 not there, 75
+    // not a regular file); FalloPaquete when it is no valid pack of its format.
+    LectorPaquete(const std::string &ruta, FormatoPaquete formato, std::uint64_t desde = 0);
     ~LectorPaquete();
     LectorPaquete(const LectorPaquete &) = delete;
     LectorPaquete &operator=(const LectorPaquete &) = delete;
@@ -97,6 +104,8 @@ private:
     void *localeAnterior_ = nullptr;
     Descriptor fd_;
     FormatoPaquete formato_;
+    // Where the pack begins in the file: libarchive sees the file from there on.
+    off_t desde_ = 0;
     std::unique_ptr<archive, Cierre> archivo_;
     std::unique_ptr<char[]> bufferEntrada_;
     // What the last block held beyond what leer() gave.

@@ -51,6 +51,9 @@ struct PaqueteLeido
     std::optional<plataforma::ErrorEjecucion> errorAbrir;
     // A stop ended the reading; what it holds is not to be shown.
     bool abandonado = false;
+    // A self-extracting program that carries no pack it is known to: nothing to walk, and
+    // nothing wrong.
+    bool sinCarga = false;
 };
 
 // The parts of a stored name as folders and file: split at '/' and '\', empty and "."

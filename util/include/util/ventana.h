@@ -36,12 +36,14 @@ public:
 
 // Told of every fault met reading a pack, in the walk's order: the pack's path and the
 // whole message ("No se pudo leer RUTA: el archivo está truncado"). A pack may give more
-// than one (one for each damaged entry).
+// than one (one for each damaged entry). Told too of each self-extracting program that
+// carries no pack it can read, which is no fault.
 class OyentePaquetes
 {
 public:
     virtual ~OyentePaquetes() = default;
     virtual void fallo(const std::string &ruta, const std::string &mensaje) = 0;
+    virtual void sinCarga(const std::string &) { }
 };
 
 // What the engine needs of the main window: the three controls it writes and the event
