@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <locale.h>
+#include <new>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -94,16 +96,17 @@ std::optional<std::string> metodoZipEn(const std::string &texto)
     return dosPuntos == std::string::npos ? dentro : dentro.substr(dosPuntos + 2);
 }
 
-// Whether the 7z that begins `desde` bytes into `fd` ends before the header its start
-// names: libarchive says only that the archive is malformed.
-bool sieteZipCorto(int fd, off_t desde)
+// Reads `n` bytes of the pack's file or memory at a place, as LectorPaquete::leerEn.
+using LeerEn = std::function<ssize_t(off_t, char *, std::size_t)>;
+
+// Whether the 7z that begins at the start of what `leer` reads (of `tamanoTotal` bytes)
+// ends before the header its start names: libarchive says only that the archive is
+// malformed.
+bool sieteZipCorto(const LeerEn &leer, off_t tamanoTotal)
 {
     unsigned char c[32];
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || st.st_size < desde
-        || ::pread(fd, c, sizeof c, desde) != static_cast<ssize_t>(sizeof c))
+    if (tamanoTotal < 0
+        || leer(0, reinterpret_cast<char *>(c), sizeof c) != static_cast<ssize_t>(sizeof c))
         return false;
     if (std::memcmp(c, "7z\xBC\xAF\x27\x1C", 6) != 0)
         return false;
@@ -114,27 +117,22 @@ bool sieteZipCorto(int fd, off_t desde)
         return v;
     };
     const std::uint64_t desplazamiento = u64(12), tam = u64(20);
-    const auto tamArchivo = static_cast<std::uint64_t>(st.st_size - desde);
+    const auto tamArchivo = static_cast<std::uint64_t>(tamanoTotal);
     return desplazamiento > tamArchivo || tam > tamArchivo
         || 32 + desplazamiento + tam > tamArchivo;
 }
 
-// Whether the zip file `fd` begins as a zip and has no end of central directory where it
-// must lie (its last 64 KiB and 22 bytes): cut short, it is then read entry by entry from
-// its start, and libarchive sees no fault in it.
-bool zipSinDirectorio(int fd)
+// Whether the zip `leer` reads (of `tamanoTotal` bytes) begins as a zip and has no end of
+// central directory where it must lie (its last 64 KiB and 22 bytes): cut short, it is
+// then read entry by entry from its start, and libarchive sees no fault in it.
+bool zipSinDirectorio(const LeerEn &leer, off_t tamanoTotal)
 {
-    struct stat st
-    {
-    };
     char inicio[4];
-    if (::fstat(fd, &st) != 0 || ::pread(fd, inicio, 4, 0) != 4
-        || std::memcmp(inicio, "PK\x03\x04", 4) != 0)
+    if (tamanoTotal < 0 || leer(0, inicio, 4) != 4 || std::memcmp(inicio, "PK\x03\x04", 4) != 0)
         return false;
-    const auto tam = static_cast<std::size_t>(std::min<off_t>(st.st_size, 65535 + 22));
+    const auto tam = static_cast<std::size_t>(std::min<off_t>(tamanoTotal, 65535 + 22));
     std::string cola(tam, '\0');
-    if (::pread(fd, cola.data(), tam, st.st_size - static_cast<off_t>(tam))
-        != static_cast<ssize_t>(tam))
+    if (leer(tamanoTotal - static_cast<off_t>(tam), cola.data(), tam) != static_cast<ssize_t>(tam))
         return false;
     return cola.find(std::string_view("PK\x05\x06", 4)) == std::string::npos;
 }
@@ -263,39 +261,60 @@ const char *nombreFormato(FormatoPaquete formato) noexcept
     return "";
 }
 
-// libarchive's calls into the pack's file: reads, and for zip seeks and skips.
+// libarchive's calls into the pack's bytes: reads, and for zip seeks and skips, at places
+// counted from where the pack begins.
 struct CallbacksPaquete
 {
     static la_ssize_t leer(archive *, void *datos, const void **bloque)
     {
         auto &l = *static_cast<LectorPaquete *>(datos);
-        for (;;) {
-            const ssize_t n = ::read(l.fd_.fd(), l.bufferEntrada_.get(), tamBufferPaquete);
-            if (n < 0 && errno == EINTR)
-                continue;
-            *bloque = l.bufferEntrada_.get();
-            if (n == 0)
-                l.finArchivo_ = true;
-            return n;
+        if (l.memoria_) {
+            const auto total = static_cast<off_t>(l.memoria_->size());
+            const off_t en = std::min(total, l.desde_ + l.posicion_);
+            const auto n = static_cast<std::size_t>(
+                std::min<off_t>(total - en, static_cast<off_t>(tamBufferPaquete)));
+            *bloque = l.memoria_->data() + en;
+            l.posicion_ += static_cast<off_t>(n);
+            l.finArchivo_ = n == 0;
+            return static_cast<la_ssize_t>(n);
         }
+        const ssize_t n
+            = l.leerEn(l.desde_ + l.posicion_, l.bufferEntrada_.get(), tamBufferPaquete);
+        *bloque = l.bufferEntrada_.get();
+        if (n > 0)
+            l.posicion_ += n;
+        if (n == 0)
+            l.finArchivo_ = true;
+        return n;
     }
     static la_int64_t saltar(archive *, void *datos, la_int64_t cuanto)
     {
         auto &l = *static_cast<LectorPaquete *>(datos);
-        const off_t antes = ::lseek(l.fd_.fd(), 0, SEEK_CUR);
-        if (antes < 0)
+        const off_t total = l.tamano();
+        if (total < 0 || cuanto < 0)
             return 0;
-        const off_t despues = ::lseek(l.fd_.fd(), static_cast<off_t>(cuanto), SEEK_CUR);
-        return despues < 0 ? 0 : despues - antes;
+        const off_t quedan = std::max<off_t>(0, total - l.desde_ - l.posicion_);
+        const off_t n = std::min<off_t>(static_cast<off_t>(cuanto), quedan);
+        l.posicion_ += n;
+        return n;
     }
-    // Places are the pack's own: the file from where the pack begins.
     static la_int64_t buscar(archive *, void *datos, la_int64_t desplazamiento, int desde)
     {
         auto &l = *static_cast<LectorPaquete *>(datos);
-        const off_t base = desde == SEEK_SET ? l.desde_ : 0;
-        const off_t r = ::lseek(l.fd_.fd(), static_cast<off_t>(desplazamiento) + base, desde);
+        const off_t total = l.tamano();
+        off_t base = 0;
+        if (desde == SEEK_CUR)
+            base = l.posicion_;
+        else if (desde == SEEK_END)
+            base = total - l.desde_;
+        else if (desde != SEEK_SET)
+            return ARCHIVE_FATAL;
+        const off_t destino = base + static_cast<off_t>(desplazamiento);
+        if (total < 0 || destino < 0)
+            return ARCHIVE_FATAL;
+        l.posicion_ = destino;
         l.finArchivo_ = false;
-        return r < l.desde_ ? ARCHIVE_FATAL : r - l.desde_;
+        return destino;
     }
 };
 
@@ -310,15 +329,68 @@ LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato, st
     , desde_(static_cast<off_t>(desde))
     , bufferEntrada_(std::make_unique_for_overwrite<char[]>(tamBufferPaquete))
 {
+    abrir();
+}
+
+LectorPaquete::LectorPaquete(
+    std::shared_ptr<const std::string> memoria, FormatoPaquete formato, std::uint64_t desde)
+    : memoria_(std::move(memoria))
+    , formato_(formato)
+    , desde_(static_cast<off_t>(std::min<std::uint64_t>(desde, memoria_->size())))
+{
+    abrir();
+}
+
+ssize_t LectorPaquete::leerEn(off_t donde, char *destino, std::size_t n) const noexcept
+{
+    if (memoria_) {
+        const auto total = static_cast<off_t>(memoria_->size());
+        if (donde < 0 || donde >= total)
+            return 0;
+        const auto m
+            = static_cast<std::size_t>(std::min<off_t>(total - donde, static_cast<off_t>(n)));
+        std::memcpy(destino, memoria_->data() + donde, m);
+        return static_cast<ssize_t>(m);
+    }
+    for (;;) {
+        const ssize_t r = ::pread(fd_.fd(), destino, n, donde);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r;
+    }
+}
+
+off_t LectorPaquete::tamano() const noexcept
+{
+    if (memoria_)
+        return static_cast<off_t>(memoria_->size());
+    struct stat st
+    {
+    };
+    return ::fstat(fd_.fd(), &st) == 0 ? st.st_size : -1;
+}
+
+LectorPaquete::LocaleUtf8::LocaleUtf8() noexcept
+{
     if (const locale_t l = localeUtf8())
-        localeAnterior_ = uselocale(l);
+        anterior = uselocale(l);
+}
+
+LectorPaquete::LocaleUtf8::~LocaleUtf8()
+{
+    if (anterior)
+        uselocale(static_cast<locale_t>(anterior));
+}
+
+void LectorPaquete::abrir()
+{
     archivo_.reset(la().archive_read_new());
     if (!archivo_)
-        throw errorNumero(errMemoriaInsuficiente, ruta);
+        throw std::bad_alloc();
     archive *a = archivo_.get();
     // Each name its own readers: with every format on, a text file named x.zip reads as
     // an mtree listing without an error.
-    switch (formato) {
+    switch (formato_) {
     case FormatoPaquete::zip:
         la().archive_read_support_format_zip(a);
         break;
@@ -345,8 +417,6 @@ LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato, st
         la().archive_read_support_format_zip_seekable(a);
         break;
     }
-    if (desde_ > 0 && ::lseek(fd_.fd(), desde_, SEEK_SET) != desde_)
-        throw errorNumero(errEntradaSalida, ruta);
     la().archive_read_set_callback_data(a, this);
     la().archive_read_set_read_callback(a, &CallbacksPaquete::leer);
     // Seeks in the pack's own bytes: zip and 7z find their directories at the end. Entry
@@ -356,14 +426,15 @@ LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato, st
     const int r = la().archive_read_open1(a);
     if (r != ARCHIVE_OK)
         throw fallo(r);
-    cortado_ = formato == FormatoPaquete::zip && zipSinDirectorio(fd_.fd());
+    const LeerEn leer = [this](off_t donde, char *destino, std::size_t n) {
+        return leerEn(desde_ + donde, destino, n);
+    };
+    cortado_ = formato_ == FormatoPaquete::zip && zipSinDirectorio(leer, tamano() - desde_);
 }
 
 LectorPaquete::~LectorPaquete()
 {
     archivo_.reset();
-    if (localeAnterior_)
-        uselocale(static_cast<locale_t>(localeAnterior_));
 }
 
 FalloPaquete LectorPaquete::fallo(int resultado) const
@@ -390,7 +461,10 @@ FalloPaquete LectorPaquete::fallo(int resultado) const
     }
     if (const auto metodo = metodoZipEn(mensaje))
         return FalloPaquete("método de compresión no admitido (" + *metodo + ")", fatal);
-    if (formato_ == FormatoPaquete::sieteZip && fatal && sieteZipCorto(fd_.fd(), desde_))
+    const LeerEn leer = [this](off_t donde, char *destino, std::size_t n) {
+        return leerEn(desde_ + donde, destino, n);
+    };
+    if (formato_ == FormatoPaquete::sieteZip && fatal && sieteZipCorto(leer, tamano() - desde_))
         return FalloPaquete("el archivo está truncado", true);
     if (contiene(mensaje, "ncrypt") || contiene(mensaje, "assphrase"))
         return FalloPaquete("cifrado con contraseña", fatal);

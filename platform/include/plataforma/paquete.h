@@ -66,6 +66,10 @@ public:
     // ArchivoTexto does when the file cannot be opened (70 refused access, 53 not there, 75
     // not a regular file); FalloPaquete when it is no valid pack of its format.
     LectorPaquete(const std::string &ruta, FormatoPaquete formato, std::uint64_t desde = 0);
+    // The same for a pack held in memory (one found inside another), named `ruta` in the
+    // messages. Throws FalloPaquete only.
+    LectorPaquete(std::shared_ptr<const std::string> memoria, FormatoPaquete formato,
+        std::uint64_t desde = 0);
     ~LectorPaquete();
     LectorPaquete(const LectorPaquete &) = delete;
     LectorPaquete &operator=(const LectorPaquete &) = delete;
@@ -95,17 +99,37 @@ public:
 private:
     // The reason of the pack's last error, told as the messages tell it.
     FalloPaquete fallo(int resultado) const;
+    // Enables the readers of `formato_` and opens the pack from `desde_`.
+    void abrir();
+    // Up to `n` bytes of the file (or memory) from `donde`: how many, -1 on a read error.
+    ssize_t leerEn(off_t donde, char *destino, std::size_t n) const noexcept;
+    // The size of the file (or memory); -1 when it cannot be known.
+    off_t tamano() const noexcept;
 
     struct Cierre
     {
         void operator()(archive *a) const noexcept;
     };
-    // The locale the thread had before; put back when it goes.
-    void *localeAnterior_ = nullptr;
+    // C.UTF-8 for this thread while the reader lives, the thread's own put back after,
+    // also when opening fails.
+    struct LocaleUtf8
+    {
+        LocaleUtf8() noexcept;
+        ~LocaleUtf8();
+        LocaleUtf8(const LocaleUtf8 &) = delete;
+        LocaleUtf8 &operator=(const LocaleUtf8 &) = delete;
+        void *anterior = nullptr;
+    };
+    LocaleUtf8 locale_;
+    // Where the pack's bytes are: a file, or memory.
     Descriptor fd_;
+    std::shared_ptr<const std::string> memoria_;
     FormatoPaquete formato_;
-    // Where the pack begins in the file: libarchive sees the file from there on.
+    // Where the pack begins in the file: libarchive sees the file from there on, and its
+    // places are counted from there.
     off_t desde_ = 0;
+    // Where libarchive's next read begins, counted from `desde_`.
+    off_t posicion_ = 0;
     std::unique_ptr<archive, Cierre> archivo_;
     std::unique_ptr<char[]> bufferEntrada_;
     // What the last block held beyond what leer() gave.
