@@ -295,6 +295,8 @@ public:
         consola_.error("quelvar: " + mensaje);
     }
     void sinCarga(const std::string &) override { ++sinCarga_; }
+    void anidadosSinAbrir(std::uint64_t cuantos) override { anidadosSinAbrir_ += cuantos; }
+    std::uint64_t anidadosSinAbrir() const noexcept { return anidadosSinAbrir_; }
 
     // The self-extracting programs that carried no pack.
     std::uint64_t sinCarga() const noexcept { return sinCarga_; }
@@ -302,6 +304,7 @@ public:
 private:
     Consola &consola_;
     std::uint64_t sinCarga_ = 0;
+    std::uint64_t anidadosSinAbrir_ = 0;
 };
 
 std::optional<std::string> carpetaNoValida(const std::string &ruta, bool comprimidos)
@@ -346,6 +349,7 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
     const std::int16_t incluirSubdirs = busqueda.incluirSubdirs ? util::verdadero : util::falso;
     util::ConfiguracionBusqueda configuracion = util::configuracionDelEntorno();
     configuracion.comprimidos = busqueda.comprimidos;
+    configuracion.profundidad = busqueda.profundidad;
     util::buscarEnDirectorio(frmBusqueda, busqueda.ven, busqueda.dev, busqueda.subsys,
         busqueda.carpeta, incluirSubdirs, configuracion);
 
@@ -359,6 +363,11 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
     if (oyentePaquetes.sinCarga() > 0)
         cierre += " (" + std::to_string(oyentePaquetes.sinCarga())
             + " instaladores .exe sin paquete reconocible)";
+    if (oyentePaquetes.anidadosSinAbrir() > 0)
+        // A limit asked for, not an error: the exit status does not change.
+        consola.cierre("quelvar: " + std::to_string(oyentePaquetes.anidadosSinAbrir())
+            + " paquetes anidados no examinados (--profundidad "
+            + std::to_string(busqueda.profundidad) + ")");
     consola.cierre(cierre);
     if (captura.pedida())
         return 130;

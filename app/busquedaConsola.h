@@ -9,8 +9,11 @@ struct BusquedaConsola
     std::string carpeta, ven, dev, subsys;
     bool incluirSubdirs = true;
     bool json = false;
-    // Packs (.zip, .7z, …) searched as folders; `carpeta` may then be one.
+    // Packs (.zip, .7z, …) searched as folders; `carpeta` may then be one. Packs inside
+    // packs down to `profundidad` levels; whether it was given on the command line.
     bool comprimidos = false;
+    unsigned profundidad = 3;
+    bool profundidadDada = false;
 };
 
 // Checks that the folder can be searched, runs the window's engine on it and writes each

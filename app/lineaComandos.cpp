@@ -29,7 +29,21 @@ struct Opcion
     std::string_view larga;
     const char *ayuda;
     void (*aplicar)(OrdenLinea &orden);
+    // For an option that takes a value ("--profundidad N" or "--profundidad=N"): its name
+    // in the help, and what takes it in; what is wrong with it, or nothing.
+    const char *valor = nullptr;
+    std::optional<std::string> (*tomar)(OrdenLinea &orden, std::string_view valor) = nullptr;
 };
+
+// Levels of packs inside packs, 1 to 8.
+std::optional<std::string> tomarProfundidad(OrdenLinea &o, std::string_view valor)
+{
+    if (valor.size() != 1 || valor[0] < '1' || valor[0] > '8')
+        return "«" + std::string(valor) + "» no es una profundidad válida: de 1 a 8";
+    o.busqueda.profundidad = static_cast<unsigned>(valor[0] - '0');
+    o.busqueda.profundidadDada = true;
+    return std::nullopt;
+}
 
 constexpr Opcion opciones[] = {
     {'s', "--sin-subdirectorios", "busca solo en CARPETA, no en sus subcarpetas",
@@ -39,6 +53,11 @@ constexpr Opcion opciones[] = {
         ".7z, .cab, .rar, .tar…, .iso, .exe); CARPETA\n"
         "puede ser uno",
         [](OrdenLinea &o) { o.busqueda.comprimidos = true; }},
+    {'\0', "--profundidad",
+        "con -z, niveles de paquetes dentro de paquetes\n"
+        "que se abren, de 1 a 8 (3 si no se da; 1: solo\n"
+        "los que están en carpetas)",
+        [](OrdenLinea &) {}, "N", tomarProfundidad},
     {'\0', "--json",
         "escribe cada coincidencia como una línea JSON:\n"
         "{\"archivo\":…,\"linea\":…}",
@@ -101,7 +120,7 @@ const Opcion *opcionLarga(std::string_view argumento, std::string &motivo)
         return nullptr;
     }
     const Opcion &opcion = opciones[candidatas.front()];
-    if (igual != std::string_view::npos) {
+    if (igual != std::string_view::npos && !opcion.tomar) {
         motivo = "la opción " + entre(opcion.larga) + " no lleva argumento";
         return nullptr;
     }
@@ -267,7 +286,8 @@ OrdenLinea leerArgumentos(const std::vector<std::string> &argumentos)
     };
     std::vector<std::string> operandos;
     bool finOpciones = false;
-    for (const std::string &argumento : argumentos) {
+    for (std::size_t a = 0; a < argumentos.size(); ++a) {
+        const std::string &argumento = argumentos[a];
         if (finOpciones || argumento.size() < 2 || argumento[0] != '-') {
             operandos.push_back(argumento);
             continue;
@@ -282,6 +302,18 @@ OrdenLinea leerArgumentos(const std::vector<std::string> &argumentos)
             if (!opcion)
                 return uso(motivo);
             opcion->aplicar(orden);
+            if (opcion->tomar) {
+                const auto igual = argumento.find('=');
+                std::string_view valor;
+                if (igual != std::string::npos)
+                    valor = std::string_view(argumento).substr(igual + 1);
+                else if (a + 1 < argumentos.size())
+                    valor = argumentos[++a];
+                else
+                    return uso("la opción " + entre(opcion->larga) + " necesita un argumento");
+                if (auto mal = opcion->tomar(orden, valor))
+                    return uso(*mal);
+            }
             continue;
         }
         for (std::size_t i = 1; i < argumento.size(); ++i) {
@@ -296,6 +328,8 @@ OrdenLinea leerArgumentos(const std::vector<std::string> &argumentos)
         return uso("--dispositivos no lleva otros argumentos");
     if (orden.accion != Accion::buscar)
         return orden;
+    if (orden.busqueda.profundidadDada && !orden.busqueda.comprimidos)
+        return uso("--profundidad solo vale con -z");
     if (auto motivo = leerOperandos(operandos, orden.busqueda))
         return uso(*motivo);
     return orden;
@@ -336,6 +370,8 @@ std::string textoAyuda()
         std::string nombre = o.corta != '\0'
             ? std::string {'-', o.corta} + ", " + std::string(o.larga)
             : "    " + std::string(o.larga);
+        if (o.valor)
+            nombre += std::string(" ") + o.valor;
         std::string_view ayuda = o.ayuda;
         constexpr std::size_t columna = 28;
         t += "  " + nombre;
@@ -367,6 +403,7 @@ std::string textoAyuda()
          "  lugar dentro de él se escribe ARCHIVO//ruta, y con --json lleva además\n"
          "  \"niveles\":[ARCHIVO,ruta]. Sin subcarpetas (-s) no se abre. Un paquete que\n"
          "  no se puede leer: «quelvar: No se pudo leer RUTA: motivo», y el estado 2.\n"
+         "  Un paquete dentro de un paquete se recorre igual, con un // por nivel.\n"
          "\n"
          "Errores:\n"
          "  Cada archivo o carpeta que no se puede leer se avisa en la salida de errores,\n"

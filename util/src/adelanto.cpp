@@ -199,6 +199,7 @@ struct Adelanto::Estado
 
     bool incluirSubdirs = false;
     bool comprimidos = false;
+    unsigned profundidad = 3;
     std::string extension;
     PatronBuscado patron;
 
@@ -420,7 +421,8 @@ std::size_t Adelanto::limitePara(unsigned hilos) noexcept
 }
 
 Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
-    const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos)
+    const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos,
+    unsigned profundidad)
     : estado_(std::make_shared<Estado>(patron, limite, limiteBytesAdelanto))
 {
     hilos = std::max(1u, hilos);
@@ -430,6 +432,7 @@ Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::stri
     e.raiz = std::make_shared<CarpetaAdelantada>();
     e.raiz->ruta = ruta;
     e.comprimidos = comprimidos;
+    e.profundidad = profundidad;
     if (comprimidos && plataforma::FileSystemObject().FileExists(ruta))
         e.raiz->formato = plataforma::formatoPorNombre(ruta);
     e.raiz->yo = e.raiz;
@@ -477,9 +480,9 @@ void Adelanto::lanzar(unsigned i)
                     // A pack is read whole here, and its folders replayed by the window.
                     e.esperarPaso();
                     Listado listado;
-                    listado.paquete = std::make_shared<PaqueteLeido>(
-                        leerPaquete(t.carpeta->ruta, *t.carpeta->formato, e.extension, e.patron,
-                            [&e] { return e.parada.pedida(); }));
+                    listado.paquete = std::make_shared<PaqueteLeido>(leerPaquete(
+                        t.carpeta->ruta, *t.carpeta->formato, e.extension, e.patron,
+                        [&e] { return e.parada.pedida(); }, e.profundidad));
                     l.lock();
                     e.publicar(*t.carpeta, std::move(listado));
                     l.unlock();

@@ -99,9 +99,11 @@ public:
     // Starts `hilos` workers on the walk of `ruta` (subfolders too when `incluirSubdirs`),
     // taking files whose extension is `extension` but for case, at most `limite` items
     // ahead of the window. With `comprimidos`, packs are walked as folders: those among a
-    // folder's files when subfolders are walked, and `ruta` itself when it is one.
+    // folder's files when subfolders are walked, and `ruta` itself when it is one, and
+    // packs inside them down to `profundidad` levels.
     Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
-        const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos = false);
+        const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos = false,
+        unsigned profundidad = 3);
     // Stops the workers and joins them; one still blocked in the kernel after a short while
     // (a read that does not return) is left to end on its own.
     ~Adelanto();

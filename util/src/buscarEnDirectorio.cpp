@@ -100,7 +100,7 @@ public:
         , adelanto_(ruta, incluirSubdirs, "inf", construirPatron(ven, dev, subsys),
               configuracion.hilos,
               configuracion.adelanto.value_or(Adelanto::limitePara(configuracion.hilos)),
-              configuracion.comprimidos)
+              configuracion.comprimidos, configuracion.profundidad)
     {
         vigiaAnterior_ = frmBusqueda_.bomba.vigilar(this);
     }
@@ -343,6 +343,25 @@ private:
             if (frmBusqueda_.oyentePaquetes)
                 frmBusqueda_.oyentePaquetes->fallo(ruta, mensajeFallo(ruta, motivo));
         }
+        if (paquete.anidadosSinAbrir > 0 && frmBusqueda_.oyentePaquetes)
+            frmBusqueda_.oyentePaquetes->anidadosSinAbrir(paquete.anidadosSinAbrir);
+    }
+
+    // A pack found inside a pack: walked as the pack it is, then its faults told.
+    void recorrerAnidado(const CarpetaEnPaquete &paquete, const std::string &ruta)
+    {
+        if (paquete.sinCarga) {
+            if (frmBusqueda_.oyentePaquetes)
+                frmBusqueda_.oyentePaquetes->sinCarga(ruta);
+            return;
+        }
+        recorrerEnPaquete(paquete, ruta, false, true);
+        if (parada())
+            return;
+        for (const auto &motivo : paquete.fallos) {
+            if (frmBusqueda_.oyentePaquetes)
+                frmBusqueda_.oyentePaquetes->fallo(ruta, mensajeFallo(ruta, motivo));
+        }
     }
 
     void recorrerEnPaquete(
@@ -374,7 +393,10 @@ private:
             frmBusqueda_.bomba.DoEvents();
             const plataforma::Folder subcarpeta(prefijo + sub.nombre);
             anunciar(subcarpeta);
-            recorrerEnPaquete(sub, subcarpeta.Path(), false, false);
+            if (sub.paquete)
+                recorrerAnidado(sub, subcarpeta.Path());
+            else
+                recorrerEnPaquete(sub, subcarpeta.Path(), false, false);
         }
     }
 

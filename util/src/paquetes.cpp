@@ -35,6 +35,8 @@ struct Nodo
     std::vector<ArchivoEnPaquete> archivos;
     std::vector<std::unique_ptr<Nodo>> hijas;
     std::map<std::string, Nodo *, std::less<>> porNombre;
+    // Packs found in it, each already read as a folder of its own.
+    std::vector<CarpetaEnPaquete> paquetes;
 
     Nodo &hija(std::string_view n)
     {
@@ -64,9 +66,22 @@ CarpetaEnPaquete ordenar(Nodo &n)
         [](const std::unique_ptr<Nodo> &a, const std::unique_ptr<Nodo> &b) {
             return plataforma::antesEnListado(a->nombre, b->nombre);
         });
-    c.subcarpetas.reserve(n.hijas.size());
-    for (auto &h : n.hijas)
-        c.subcarpetas.push_back(ordenar(*h));
+    std::stable_sort(n.paquetes.begin(), n.paquetes.end(),
+        [](const CarpetaEnPaquete &a, const CarpetaEnPaquete &b) {
+            return plataforma::antesEnListado(a.nombre, b.nombre);
+        });
+    // Packs among the folders in the listing's order, a folder first where names tie, as
+    // on disk.
+    c.subcarpetas.reserve(n.hijas.size() + n.paquetes.size());
+    std::size_t i = 0, j = 0;
+    while (i < n.hijas.size() || j < n.paquetes.size()) {
+        if (i == n.hijas.size()
+            || (j < n.paquetes.size()
+                && plataforma::antesEnListado(n.paquetes[j].nombre, n.hijas[i]->nombre)))
+            c.subcarpetas.push_back(std::move(n.paquetes[j++]));
+        else
+            c.subcarpetas.push_back(ordenar(*n.hijas[i++]));
+    }
     return c;
 }
 
@@ -205,19 +220,54 @@ private:
     std::string nombre_;
 };
 
-// The cabinet at `ruta` read again through libmspack, which goes on past a damaged folder
-// and reads methods libarchive does not: none when libmspack cannot read it either.
-std::optional<PaqueteLeido> leerCabMspack(const std::string &ruta, std::uint64_t desde,
-    const std::string &buscada, const PatronBuscado &patron, const std::function<bool()> &parar)
+// Where a pack's bytes are: its file on disk, or memory for one found inside another
+// (`ruta` then names it in the messages only).
+struct Ubicacion
+{
+    std::string ruta;
+    std::shared_ptr<const std::string> memoria;
+};
+
+// What every level of one pack's reading shares.
+struct Lectura
+{
+    const std::string &buscada;
+    const PatronBuscado &patron;
+    const std::function<bool()> &parar;
+    unsigned profundidad;
+};
+
+// Packs inside packs are read from memory up to this size.
+constexpr std::uint64_t maximoAnidado = std::uint64_t {256} << 20;
+
+// One message for each thing wrong: every encrypted entry of a zip says the same.
+void anotar(PaqueteLeido &leido, const std::string &motivo)
+{
+    if (std::find(leido.fallos.begin(), leido.fallos.end(), motivo) == leido.fallos.end())
+        leido.fallos.push_back(motivo);
+}
+
+PaqueteLeido leerEn(
+    const Ubicacion &donde, plataforma::FormatoPaquete formato, unsigned nivel, const Lectura &l);
+
+// The cabinet at `donde`, `desde` bytes in, read again through libmspack, which goes on
+// past a damaged folder and reads methods libarchive does not: none when libmspack cannot
+// read it either.
+std::optional<PaqueteLeido> leerCabMspack(
+    const Ubicacion &donde, std::uint64_t desde, const Lectura &l)
 {
     plataforma::LectorCab::Origen origen;
     origen.desde = desde;
-    try {
-        origen.archivo = plataforma::abrirArchivoRegular(ruta);
-    } catch (const plataforma::ErrorEjecucion &) {
-        return std::nullopt;
+    if (donde.memoria) {
+        origen.memoria = *donde.memoria;
+    } else {
+        try {
+            origen.archivo = plataforma::abrirArchivoRegular(donde.ruta);
+        } catch (const plataforma::ErrorEjecucion &) {
+            return std::nullopt;
+        }
     }
-    plataforma::LectorCab lector(std::move(origen), false, parar);
+    plataforma::LectorCab lector(std::move(origen), false, l.parar);
     if (lector.fallo() != plataforma::FalloCab::ninguno)
         return std::nullopt;
 
@@ -233,7 +283,7 @@ std::optional<PaqueteLeido> leerCabMspack(const std::string &ruta, std::uint64_t
         Nodo *n = &raiz;
         for (std::size_t k = 0; k + 1 < partes.size(); ++k)
             n = &n->hija(partes[k]);
-        if (mayusculas(fso.GetExtensionName(std::string(partes.back()))) == buscada) {
+        if (mayusculas(fso.GetExtensionName(std::string(partes.back()))) == l.buscada) {
             quiero.push_back(i);
             destinos.emplace_back(n, std::string(partes.back()));
         }
@@ -247,8 +297,8 @@ std::optional<PaqueteLeido> leerCabMspack(const std::string &ruta, std::uint64_t
         ArchivoEnPaquete archivo;
         archivo.nombre = destinos[k].second;
         FuenteCab fuente(flujo, guardado);
-        ReceptorPaquete receptor(archivo, parar);
-        archivo.escaneo = escanearArchivo(fuente, patron, true, receptor);
+        ReceptorPaquete receptor(archivo, l.parar);
+        archivo.escaneo = escanearArchivo(fuente, l.patron, true, receptor);
         const plataforma::FalloCab fallo = flujo.terminarArchivo();
         if (archivo.escaneo.abandonado || fallo == plataforma::FalloCab::parado) {
             leido.abandonado = true;
@@ -256,40 +306,68 @@ std::optional<PaqueteLeido> leerCabMspack(const std::string &ruta, std::uint64_t
         }
         archivo.escaneo.error.reset();
         destinos[k].first->archivos.push_back(std::move(archivo));
-        std::string motivo;
         if (fallo == plataforma::FalloCab::truncado)
-            motivo = "el archivo está truncado";
+            anotar(leido, "el archivo está truncado");
         else if (fallo != plataforma::FalloCab::ninguno)
-            motivo = "datos dañados en " + guardado;
-        if (!motivo.empty()
-            && std::find(leido.fallos.begin(), leido.fallos.end(), motivo) == leido.fallos.end())
-            leido.fallos.push_back(motivo);
+            anotar(leido, "datos dañados en " + guardado);
     }
     leido.raiz = ordenar(raiz);
     return leido;
 }
 
-} // namespace
-
-namespace {
-
-// One message for each thing wrong: every encrypted entry of a zip says the same.
-void anotar(PaqueteLeido &leido, const std::string &motivo)
+// The current entry of `lector`, a pack itself, read into memory and then as a pack of
+// `formato` one level down, as the folder `nombre`.
+Paso leerAnidado(LectorPaquete &lector, const std::string &rutaAnidado, const std::string &nombre,
+    plataforma::FormatoPaquete formato, unsigned nivel, const Lectura &l, Nodo &carpeta,
+    PaqueteLeido &leido, std::optional<FalloPaquete> &fallo)
 {
-    if (std::find(leido.fallos.begin(), leido.fallos.end(), motivo) == leido.fallos.end())
-        leido.fallos.push_back(motivo);
+    auto datos = std::make_shared<std::string>();
+    try {
+        char bloque[64 * 1024];
+        for (;;) {
+            if (l.parar())
+                return Paso::abandonar;
+            const std::size_t n = lector.leer(bloque, sizeof bloque);
+            if (n == 0)
+                break;
+            if (datos->size() + n > maximoAnidado) {
+                CarpetaEnPaquete grande;
+                grande.nombre = nombre;
+                grande.paquete = true;
+                grande.fallos.push_back("paquete anidado de más de 256 MiB, no se abre");
+                carpeta.paquetes.push_back(std::move(grande));
+                datos.reset();
+                return lector.pasar(l.parar) ? Paso::seguir : Paso::abandonar;
+            }
+            datos->append(bloque, n);
+        }
+    } catch (const FalloPaquete &f) {
+        fallo = f;
+        return f.fatal() ? Paso::terminar : Paso::seguir;
+    }
+    PaqueteLeido dentro = leerEn({rutaAnidado, std::move(datos)}, formato, nivel, l);
+    if (dentro.abandonado)
+        return Paso::abandonar;
+    leido.anidadosSinAbrir += dentro.anidadosSinAbrir;
+    CarpetaEnPaquete c = std::move(dentro.raiz);
+    c.nombre = nombre;
+    c.paquete = true;
+    c.fallos = std::move(dentro.fallos);
+    c.sinCarga = dentro.sinCarga;
+    carpeta.paquetes.push_back(std::move(c));
+    return Paso::seguir;
 }
 
-// The entries of the open pack `lector`, in stored order, into `leido`: true when a fault
-// ended the reading before the pack's end.
-bool recorrerEntradas(LectorPaquete &lector, const std::string &buscada,
-    const PatronBuscado &patron, const std::function<bool()> &parar, PaqueteLeido &leido)
+// The entries of the open pack `lector` at `donde` (level `nivel` of packs), in stored
+// order, into `leido`: true when a fault ended the reading before the pack's end.
+bool recorrerEntradas(LectorPaquete &lector, const Ubicacion &donde, unsigned nivel,
+    const Lectura &l, PaqueteLeido &leido)
 {
     const plataforma::FileSystemObject fso;
     Nodo raiz;
     bool cortado = false;
     for (Paso paso = Paso::seguir; paso == Paso::seguir;) {
-        if (parar()) {
+        if (l.parar()) {
             leido.abandonado = true;
             return false;
         }
@@ -307,21 +385,35 @@ bool recorrerEntradas(LectorPaquete &lector, const std::string &buscada,
         const std::size_t carpetas
             = partes.empty() || entrada->carpeta ? partes.size() : partes.size() - 1;
         Nodo *carpeta = nullptr;
+        Nodo *contenedora = nullptr;
         std::string nombre;
+        std::optional<plataforma::FormatoPaquete> anidado;
         if (carpetas <= maxNiveles) {
             Nodo *n = &raiz;
             for (std::size_t i = 0; i < carpetas; ++i)
                 n = &n->hija(partes[i]);
-            if (entrada->regular && !partes.empty()
-                && mayusculas(fso.GetExtensionName(std::string(partes.back()))) == buscada) {
-                carpeta = n;
+            if (entrada->regular && !partes.empty()) {
                 nombre = partes.back();
+                if (mayusculas(fso.GetExtensionName(nombre)) == l.buscada)
+                    carpeta = n;
+                else if ((anidado = plataforma::formatoPorNombre(nombre)))
+                    contenedora = n;
             }
         }
         if (!entrada->regular)
             continue;
         std::optional<FalloPaquete> fallo;
-        paso = leerDatos(lector, entrada->nombre, carpeta, nombre, patron, parar, fallo);
+        if (contenedora && nivel < l.profundidad) {
+            std::string interior;
+            for (std::size_t i = 0; i < partes.size(); ++i)
+                interior += (i ? "/" : "") + std::string(partes[i]);
+            paso = leerAnidado(lector, donde.ruta + "//" + interior, nombre, *anidado, nivel + 1, l,
+                *contenedora, leido, fallo);
+        } else {
+            if (contenedora)
+                ++leido.anidadosSinAbrir;
+            paso = leerDatos(lector, entrada->nombre, carpeta, nombre, l.patron, l.parar, fallo);
+        }
         if (fallo)
             anotar(leido, fallo->motivo());
         if (paso == Paso::abandonar) {
@@ -334,22 +426,24 @@ bool recorrerEntradas(LectorPaquete &lector, const std::string &buscada,
     return cortado;
 }
 
-// The pack of `formato` that begins `desde` bytes into `ruta`, read whole. None when it
+// The pack of `formato` that begins `desde` bytes into `donde`, read whole. None when it
 // cannot be opened as one, and then why in `motivo`.
-std::optional<PaqueteLeido> leerDesde(const std::string &ruta, plataforma::FormatoPaquete formato,
-    std::uint64_t desde, const std::string &buscada, const PatronBuscado &patron,
-    const std::function<bool()> &parar, std::string &motivo)
+std::optional<PaqueteLeido> leerDesde(const Ubicacion &donde, plataforma::FormatoPaquete formato,
+    std::uint64_t desde, unsigned nivel, const Lectura &l, std::string &motivo)
 {
     // A cabinet libarchive gives up on is read again through libmspack, from its start.
     const auto otraVez = [&]() -> std::optional<PaqueteLeido> {
         if (formato != plataforma::FormatoPaquete::cab)
             return std::nullopt;
-        return leerCabMspack(ruta, desde, buscada, patron, parar);
+        return leerCabMspack(donde, desde, l);
     };
     PaqueteLeido leido;
     std::optional<LectorPaquete> lector;
     try {
-        lector.emplace(ruta, formato, desde);
+        if (donde.memoria)
+            lector.emplace(donde.memoria, formato, desde);
+        else
+            lector.emplace(donde.ruta, formato, desde);
     } catch (const FalloPaquete &f) {
         if (auto deNuevo = otraVez())
             return deNuevo;
@@ -359,7 +453,7 @@ std::optional<PaqueteLeido> leerDesde(const std::string &ruta, plataforma::Forma
         leido.errorAbrir = e;
         return leido;
     }
-    if (recorrerEntradas(*lector, buscada, patron, parar, leido)) {
+    if (recorrerEntradas(*lector, donde, nivel, l, leido)) {
         lector.reset();
         if (auto deNuevo = otraVez())
             return deNuevo;
@@ -370,40 +464,48 @@ std::optional<PaqueteLeido> leerDesde(const std::string &ruta, plataforma::Forma
 // What a self-extracting program carries: the zip it ends with, or else the first 7z or
 // cab found in it that opens. A program that carries none is marked as such, without a
 // fault.
-PaqueteLeido leerInstalador(const std::string &ruta, const std::string &buscada,
-    const PatronBuscado &patron, const std::function<bool()> &parar)
+PaqueteLeido leerInstalador(const Ubicacion &donde, unsigned nivel, const Lectura &l)
 {
     PaqueteLeido leido;
     std::string motivo;
-    if (auto zip = leerDesde(
-            ruta, plataforma::FormatoPaquete::instalador, 0, buscada, patron, parar, motivo))
+    if (auto zip = leerDesde(donde, plataforma::FormatoPaquete::instalador, 0, nivel, l, motivo))
         return std::move(*zip);
     plataforma::Descriptor fd;
-    try {
-        fd = plataforma::abrirArchivoRegular(ruta);
-    } catch (const plataforma::ErrorEjecucion &e) {
-        leido.errorAbrir = e;
-        return leido;
+    if (!donde.memoria) {
+        try {
+            fd = plataforma::abrirArchivoRegular(donde.ruta);
+        } catch (const plataforma::ErrorEjecucion &e) {
+            leido.errorAbrir = e;
+            return leido;
+        }
     }
     constexpr std::size_t trozo = 1 << 20;
     const auto buffer = std::make_unique_for_overwrite<char[]>(trozo);
     BuscadorCargas buscador;
-    for (off_t en = 0;;) {
-        if (parar()) {
+    for (std::uint64_t en = 0;;) {
+        if (l.parar()) {
             leido.abandonado = true;
             return leido;
         }
-        const ssize_t n = ::pread(fd.fd(), buffer.get(), trozo, en);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        std::string_view pieza;
+        if (donde.memoria) {
+            pieza = std::string_view(*donde.memoria)
+                        .substr(std::min<std::uint64_t>(en, donde.memoria->size()), trozo);
+        } else {
+            const ssize_t n = ::pread(fd.fd(), buffer.get(), trozo, static_cast<off_t>(en));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n > 0)
+                pieza = {buffer.get(), static_cast<std::size_t>(n)};
+        }
+        if (pieza.empty())
             break;
-        en += n;
-        for (const Carga &c : buscador.mirar({buffer.get(), static_cast<std::size_t>(n)})) {
+        en += pieza.size();
+        for (const Carga &c : buscador.mirar(pieza)) {
             const auto formato = c.tipo == TipoCarga::sieteZip
                 ? plataforma::FormatoPaquete::sieteZip
                 : plataforma::FormatoPaquete::cab;
-            if (auto dentro = leerDesde(ruta, formato, c.desde, buscada, patron, parar, motivo))
+            if (auto dentro = leerDesde(donde, formato, c.desde, nivel, l, motivo))
                 return std::move(*dentro);
         }
     }
@@ -411,20 +513,28 @@ PaqueteLeido leerInstalador(const std::string &ruta, const std::string &buscada,
     return leido;
 }
 
-} // namespace
-
-PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
-    const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar)
+PaqueteLeido leerEn(
+    const Ubicacion &donde, plataforma::FormatoPaquete formato, unsigned nivel, const Lectura &l)
 {
-    const std::string buscada = mayusculas(extension);
     if (formato == plataforma::FormatoPaquete::instalador)
-        return leerInstalador(ruta, buscada, patron, parar);
+        return leerInstalador(donde, nivel, l);
     std::string motivo;
-    if (auto leido = leerDesde(ruta, formato, 0, buscada, patron, parar, motivo))
+    if (auto leido = leerDesde(donde, formato, 0, nivel, l, motivo))
         return std::move(*leido);
     PaqueteLeido sinAbrir;
     sinAbrir.fallos.push_back(motivo);
     return sinAbrir;
+}
+
+} // namespace
+
+PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
+    const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar,
+    unsigned profundidad)
+{
+    const std::string buscada = mayusculas(extension);
+    const Lectura l {buscada, patron, parar, profundidad};
+    return leerEn({ruta, nullptr}, formato, 1, l);
 }
 
 } // namespace util

@@ -31,8 +31,10 @@ struct ConfiguracionBusqueda
     // every item is read only once the walk reaches it, as tests that change the tree
     // during a search need.
     std::optional<std::size_t> adelanto;
-    // Whether compressed packs (.zip, .7z, .cab, …) are searched as folders of the walk.
+    // Whether compressed packs (.zip, .7z, .cab, …) are searched as folders of the walk,
+    // and down to how many levels of packs inside packs (1: only those in folders).
     bool comprimidos = false;
+    unsigned profundidad = 3;
 };
 
 // The configuration QUELVAR_HILOS asks for: its workers when it asks for a number, else the

@@ -37,6 +37,11 @@ struct CarpetaEnPaquete
     std::string nombre;
     std::vector<ArchivoEnPaquete> archivos;
     std::vector<CarpetaEnPaquete> subcarpetas;
+    // A pack found inside the pack: its places are written after "//", and it has faults
+    // and a missing payload of its own, as PaqueteLeido has.
+    bool paquete = false;
+    std::vector<std::string> fallos;
+    bool sinCarga = false;
 };
 
 // What reading one pack found.
@@ -54,6 +59,8 @@ struct PaqueteLeido
     // A self-extracting program that carries no pack it is known to: nothing to walk, and
     // nothing wrong.
     bool sinCarga = false;
+    // Packs found inside it deeper than the levels asked for, which were not opened.
+    std::uint64_t anidadosSinAbrir = 0;
 };
 
 // The parts of a stored name as folders and file: split at '/' and '\', empty and "."
@@ -63,9 +70,11 @@ std::vector<std::string_view> partesNombre(std::string_view nombre);
 // Reads the pack at `ruta` in stored order, scanning every entry whose extension is
 // `extension` (case not mattering) for `patron`, and passing over the data of the rest
 // a block at a time; `parar` is asked between blocks and lines, and true ends the reading.
-// Never throws but for want of memory.
+// A pack found inside it is read from memory as a folder of its own, down to `profundidad`
+// levels of packs (1: none inside). Never throws but for want of memory.
 PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
-    const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar);
+    const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar,
+    unsigned profundidad = 3);
 
 // The message for a fault of the pack at `ruta`: "No se pudo leer RUTA: motivo".
 std::string mensajeFallo(const std::string &ruta, const std::string &motivo);

@@ -4,6 +4,7 @@
 #include "plataforma/bomba.h"
 #include "plataforma/controles.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,8 @@ public:
     virtual ~OyentePaquetes() = default;
     virtual void fallo(const std::string &ruta, const std::string &mensaje) = 0;
     virtual void sinCarga(const std::string &) { }
+    // `cuantos` packs inside a pack were deeper than the levels asked for, and not opened.
+    virtual void anidadosSinAbrir(std::uint64_t) { }
 };
 
 // What the engine needs of the main window: the three controls it writes and the event
