@@ -3,7 +3,8 @@
 // over libarchive), from bytes of any shape.
 //
 // Input layout: byte 0 picks the format the pack's name asks for (zip, 7z, cab, rar, tar
-// with its filters, iso); the rest is the pack's file. What it must hold whatever the
+// with its filters, iso, a self-extracting program); the rest is the pack's file, and
+// packs inside it are read too, three levels down. What it must hold whatever the
 // bytes: no crash, no leak, and a tree the walk can replay: every folder and file has a
 // name, none with a separator in it, and every fault has its text. What crashes inside
 // libarchive itself shows here as a crash too.
@@ -29,7 +30,7 @@ using plataforma::FormatoPaquete;
 
 constexpr FormatoPaquete formatos[]
     = {FormatoPaquete::zip, FormatoPaquete::sieteZip, FormatoPaquete::cab, FormatoPaquete::rar,
-        FormatoPaquete::tar, FormatoPaquete::iso};
+        FormatoPaquete::tar, FormatoPaquete::iso, FormatoPaquete::instalador};
 
 void fallar(const char *que)
 {

@@ -75,7 +75,8 @@ clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/lectorPaquetes.cpp platform/src/p
     platform/src/descriptor.cpp platform/src/entrada.cpp platform/src/error.cpp \
     platform/src/fso.cpp util/src/paquetes.cpp util/src/escaneo.cpp util/src/lineas.cpp \
     util/src/coincidencia.cpp util/src/procesador.cpp util/src/textoMostrado.cpp \
-    -o "$salida/lectorPaquetes"
+    util/src/cargaInstalador.cpp util/src/presupuesto.cpp platform/src/cabMspack.cpp \
+    platform/src/flujoCab.cpp -Iutil/src -lmspack -lz -o "$salida/lectorPaquetes"
 semillasPaquetes=$salida/semillasPaquetes
 rm -rf "$semillasPaquetes" "$salida/fuentePaquetes" "$salida/corpusPaquetes"
 mkdir -p "$semillasPaquetes" "$salida/fuentePaquetes/LAN" "$salida/corpusPaquetes"

@@ -5,6 +5,7 @@
 #include "soporte/paquetesPrueba.h"
 #include "soporte/presentador.h"
 #include "soporte/programa.h"
+#include "soporte/variable.h"
 #include "soporte/ventanaReal.h"
 
 #include "frmBusqueda.h"
@@ -176,4 +177,28 @@ TEST_F(AnidadosVentana, TresNivelesSinAvisos)
     EXPECT_EQ(frm.txtArchivos->Text(),
         a.col + "/dp.7z//Net/a.inf\r\n" + a.col + "/dp.7z//Net/inner.cab//e1d.inf\r\n" + a.col
             + "/sfx.zip//setup.exe//LAN/x.inf");
+}
+
+// A budget of 1 MiB, smaller than any decoder: every pack is read alone, and a pack inside
+// one is read all the same; what is found is what a budget of 1 GiB finds.
+TEST(Anidados, ConUnPresupuestoMinimo)
+{
+    Anidados a;
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(shell("cp " + citar(a.col + "/dp.7z") + " "
+                      + citar(a.col + "/dp" + std::to_string(i) + ".7z")),
+            0);
+    const auto holgado = prueba::correrQuelvar({"-z", a.col, "8086", "1533"});
+    EXPECT_EQ(holgado.estado, 0);
+    EXPECT_NE(holgado.salida.find("dp5.7z//Net/inner.cab//e1d.inf"), std::string::npos);
+    for (const char *hilos : {"1", "8"}) {
+        const prueba::Variable memoria("QUELVAR_MEMORIA_PAQUETES", "1");
+        const prueba::Variable trabajadores("QUELVAR_HILOS", hilos);
+        const auto justo = prueba::correrQuelvar({"-z", a.col, "8086", "1533"}, 60);
+        EXPECT_EQ(justo.estado, holgado.estado) << hilos;
+        EXPECT_EQ(justo.salida, holgado.salida) << hilos;
+        EXPECT_EQ(justo.error, holgado.error) << hilos;
+    }
 }

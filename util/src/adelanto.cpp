@@ -200,6 +200,10 @@ struct Adelanto::Estado
     bool incluirSubdirs = false;
     bool comprimidos = false;
     unsigned profundidad = 3;
+    // What the packs' decoders hold, shared by the workers; a worker waits for room until
+    // the search stops or ends (`finPaquetes`).
+    std::optional<Presupuesto> presupuesto;
+    std::stop_source finPaquetes;
     std::string extension;
     PatronBuscado patron;
 
@@ -422,7 +426,7 @@ std::size_t Adelanto::limitePara(unsigned hilos) noexcept
 
 Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
     const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos,
-    unsigned profundidad)
+    unsigned profundidad, std::uint64_t memoriaPaquetes)
     : estado_(std::make_shared<Estado>(patron, limite, limiteBytesAdelanto))
 {
     hilos = std::max(1u, hilos);
@@ -433,6 +437,7 @@ Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::stri
     e.raiz->ruta = ruta;
     e.comprimidos = comprimidos;
     e.profundidad = profundidad;
+    e.presupuesto.emplace(memoriaPaquetes);
     if (comprimidos && plataforma::FileSystemObject().FileExists(ruta))
         e.raiz->formato = plataforma::formatoPorNombre(ruta);
     e.raiz->yo = e.raiz;
@@ -482,7 +487,8 @@ void Adelanto::lanzar(unsigned i)
                     Listado listado;
                     listado.paquete = std::make_shared<PaqueteLeido>(leerPaquete(
                         t.carpeta->ruta, *t.carpeta->formato, e.extension, e.patron,
-                        [&e] { return e.parada.pedida(); }, e.profundidad));
+                        [&e] { return e.parada.pedida(); }, e.profundidad, &*e.presupuesto,
+                        e.finPaquetes.get_token()));
                     l.lock();
                     e.publicar(*t.carpeta, std::move(listado));
                     l.unlock();
@@ -569,6 +575,7 @@ Adelanto::~Adelanto()
     std::unique_lock l(e.m);
     e.cancelado = true;
     e.parada.pedir();
+    e.finPaquetes.request_stop();
     // A hand-over cut short must not leave the workers at the gate.
     e.pasoCerrado.store(false);
     e.trabajo.notify_all();
@@ -631,6 +638,7 @@ void Adelanto::parar()
     // Seen by the workers at once, before the lock: a worker with files in hand opens no
     // more of them.
     e.parada.pedir();
+    e.finPaquetes.request_stop();
     std::lock_guard l(e.m);
     e.trabajo.notify_all();
 }

@@ -9,6 +9,7 @@
 
 #include "colaRecorrido.h"
 #include "parada.h"
+#include "presupuesto.h"
 #include "senal.h"
 
 #include "util/escaneo.h"
@@ -103,7 +104,7 @@ public:
     // packs inside them down to `profundidad` levels.
     Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
         const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos = false,
-        unsigned profundidad = 3);
+        unsigned profundidad = 3, std::uint64_t memoriaPaquetes = std::uint64_t {1} << 30);
     // Stops the workers and joins them; one still blocked in the kernel after a short while
     // (a read that does not return) is left to end on its own.
     ~Adelanto();

@@ -100,7 +100,7 @@ public:
         , adelanto_(ruta, incluirSubdirs, "inf", construirPatron(ven, dev, subsys),
               configuracion.hilos,
               configuracion.adelanto.value_or(Adelanto::limitePara(configuracion.hilos)),
-              configuracion.comprimidos, configuracion.profundidad)
+              configuracion.comprimidos, configuracion.profundidad, configuracion.memoriaPaquetes)
     {
         vigiaAnterior_ = frmBusqueda_.bomba.vigilar(this);
     }

@@ -28,10 +28,29 @@ std::optional<unsigned> hilosPedidos(const char *texto) noexcept
     return static_cast<unsigned>(std::min<unsigned long>(valor, maxHilos));
 }
 
+std::optional<std::uint64_t> memoriaPedida(const char *texto) noexcept
+{
+    if (texto == nullptr || *texto == '\0')
+        return std::nullopt;
+    std::uint64_t mib = 0;
+    for (const char *c = texto; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return std::nullopt;
+        mib = mib * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (mib > (std::uint64_t {1} << 20))
+            return std::nullopt;
+    }
+    if (mib == 0)
+        return std::nullopt;
+    return mib;
+}
+
 ConfiguracionBusqueda configuracionDelEntorno() noexcept
 {
     ConfiguracionBusqueda c;
     c.hilos = hilosPedidos(std::getenv("QUELVAR_HILOS")).value_or(hilosPorDefecto());
+    if (const auto mib = memoriaPedida(std::getenv("QUELVAR_MEMORIA_PAQUETES")))
+        c.memoriaPaquetes = *mib << 20;
     return c;
 }
 

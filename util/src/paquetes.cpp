@@ -5,6 +5,8 @@
 #include "util/estado.h"
 #include "util/mayusculas.h"
 
+#include "presupuesto.h"
+
 #include "plataforma/cabMspack.h"
 #include "plataforma/descriptor.h"
 #include "plataforma/flujoCab.h"
@@ -235,7 +237,34 @@ struct Lectura
     const PatronBuscado &patron;
     const std::function<bool()> &parar;
     unsigned profundidad;
+    detalle::Presupuesto *presupuesto;
+    std::stop_token fin;
 };
+
+// What a decoder of `formato` is taken to hold while it reads `ruta`: LZMA's dictionaries
+// (7z, xz) run to hundreds of MiB, the others' windows to a few.
+std::uint64_t estimacion(plataforma::FormatoPaquete formato, std::string_view ruta)
+{
+    const auto termina = [&](std::string_view fin) {
+        return ruta.size() >= fin.size()
+            && mayusculas(ruta.substr(ruta.size() - fin.size())) == mayusculas(fin);
+    };
+    if (formato == plataforma::FormatoPaquete::sieteZip
+        || (formato == plataforma::FormatoPaquete::tar && (termina(".xz") || termina(".txz"))))
+        return std::uint64_t {256} << 20;
+    return std::uint64_t {16} << 20;
+}
+
+// Room in the budget for what reading at `nivel` needs, held while it lives: the outermost
+// pack waits for it (none when the search ends first), one inside it is charged at once, as
+// its reader holds room already.
+std::optional<detalle::Presupuesto::Reserva> reservar(
+    const Lectura &l, unsigned nivel, std::uint64_t bytes)
+{
+    if (nivel > 1)
+        return l.presupuesto->cargar(bytes);
+    return l.presupuesto->reservar(bytes, l.fin);
+}
 
 // Packs inside packs are read from memory up to this size.
 constexpr std::uint64_t maximoAnidado = std::uint64_t {256} << 20;
@@ -345,6 +374,9 @@ Paso leerAnidado(LectorPaquete &lector, const std::string &rutaAnidado, const st
         fallo = f;
         return f.fatal() ? Paso::terminar : Paso::seguir;
     }
+    std::optional<detalle::Presupuesto::Reserva> reserva;
+    if (l.presupuesto)
+        reserva = l.presupuesto->cargar(datos->size());
     PaqueteLeido dentro = leerEn({rutaAnidado, std::move(datos)}, formato, nivel, l);
     if (dentro.abandonado)
         return Paso::abandonar;
@@ -438,6 +470,14 @@ std::optional<PaqueteLeido> leerDesde(const Ubicacion &donde, plataforma::Format
         return leerCabMspack(donde, desde, l);
     };
     PaqueteLeido leido;
+    std::optional<detalle::Presupuesto::Reserva> reserva;
+    if (l.presupuesto) {
+        reserva = reservar(l, nivel, estimacion(formato, donde.ruta));
+        if (!reserva) {
+            leido.abandonado = true;
+            return leido;
+        }
+    }
     std::optional<LectorPaquete> lector;
     try {
         if (donde.memoria)
@@ -530,10 +570,10 @@ PaqueteLeido leerEn(
 
 PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
     const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar,
-    unsigned profundidad)
+    unsigned profundidad, detalle::Presupuesto *presupuesto, std::stop_token fin)
 {
     const std::string buscada = mayusculas(extension);
-    const Lectura l {buscada, patron, parar, profundidad};
+    const Lectura l {buscada, patron, parar, profundidad, presupuesto, std::move(fin)};
     return leerEn({ruta, nullptr}, formato, 1, l);
 }
 

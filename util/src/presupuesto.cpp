@@ -24,6 +24,13 @@ std::optional<Presupuesto::Reserva> Presupuesto::reservar(
     return Reserva(*this, bytes);
 }
 
+Presupuesto::Reserva Presupuesto::cargar(std::uint64_t bytes)
+{
+    const std::lock_guard l(m_);
+    ocupado_ += bytes;
+    return Reserva(*this, bytes);
+}
+
 std::uint64_t Presupuesto::ocupado() const
 {
     const std::lock_guard l(m_);

@@ -63,6 +63,10 @@ public:
     // Waits until it is this request's turn and `bytes` fit beside what is held; none when
     // `parar` is asked first (the request then leaves the line).
     std::optional<Reserva> reservar(std::uint64_t bytes, std::stop_token parar);
+    // Charges `bytes` at once, room or not: for what a reader that already holds room needs
+    // next (a pack inside the pack it reads), which waiting could never give it while it
+    // holds what it has.
+    Reserva cargar(std::uint64_t bytes);
 
     std::uint64_t total() const noexcept { return total_; }
     // What is held now.

@@ -20,6 +20,10 @@ unsigned hilosPorDefecto() noexcept;
 // anything that is not such a number.
 std::optional<unsigned> hilosPedidos(const char *texto) noexcept;
 
+// The MiB that the text of QUELVAR_MEMORIA_PAQUETES asks for: a whole decimal number from 1
+// to 2^20; none for anything else.
+std::optional<std::uint64_t> memoriaPedida(const char *texto) noexcept;
+
 // How a search runs, handed in by whoever starts it: the program reads it from its
 // environment once (configuracionDelEntorno), tests build their own.
 struct ConfiguracionBusqueda
@@ -35,10 +39,13 @@ struct ConfiguracionBusqueda
     // and down to how many levels of packs inside packs (1: only those in folders).
     bool comprimidos = false;
     unsigned profundidad = 3;
+    // What the packs' decoders may hold at once, in bytes.
+    std::uint64_t memoriaPaquetes = std::uint64_t {1} << 30;
 };
 
 // The configuration QUELVAR_HILOS asks for: its workers when it asks for a number, else the
-// default; the engine's own look-ahead.
+// default; the engine's own look-ahead; and QUELVAR_MEMORIA_PAQUETES, the packs' budget in
+// MiB when it is a number from 1 on, else 1 GiB.
 ConfiguracionBusqueda configuracionDelEntorno() noexcept;
 
 } // namespace util

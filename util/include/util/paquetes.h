@@ -13,11 +13,16 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace util {
+
+namespace detalle {
+class Presupuesto;
+}
 
 // One setup file of a pack, as its scan left it.
 struct ArchivoEnPaquete
@@ -71,10 +76,14 @@ std::vector<std::string_view> partesNombre(std::string_view nombre);
 // `extension` (case not mattering) for `patron`, and passing over the data of the rest
 // a block at a time; `parar` is asked between blocks and lines, and true ends the reading.
 // A pack found inside it is read from memory as a folder of its own, down to `profundidad`
-// levels of packs (1: none inside). Never throws but for want of memory.
+// levels of packs (1: none inside). With `presupuesto`, each decoder opened is charged to it
+// (waiting for room, until `fin` is asked, for the outermost) while it reads: 256 MiB for 7z
+// and xz, 16 MiB for the rest, and a pack inside a pack its size besides. Never throws but
+// for want of memory.
 PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
     const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar,
-    unsigned profundidad = 3);
+    unsigned profundidad = 3, detalle::Presupuesto *presupuesto = nullptr,
+    std::stop_token fin = {});
 
 // The message for a fault of the pack at `ruta`: "No se pudo leer RUTA: motivo".
 std::string mensajeFallo(const std::string &ruta, const std::string &motivo);
