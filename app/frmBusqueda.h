@@ -6,7 +6,7 @@
 
 #include "plataforma/dispositivos.h"
 
-#include "plataforma/bomba.h"
+#include "plataforma/bomba_qt.h"
 #include "plataforma/mensajes.h"
 
 #include <QWidget>
@@ -104,7 +104,7 @@ private:
     util::VentanaBusqueda vistaMotor();
 
     util::ConfiguracionBusqueda configuracion_;
-    plataforma::BombaEventos bomba_;
+    plataforma::BombaQt bomba_;
     QAction *accionDispositivos_;
     plataforma::OrigenesDispositivos origenesDispositivos_;
     // Once the window has been closed during a search, no message box is shown any more.

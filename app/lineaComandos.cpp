@@ -4,6 +4,7 @@
 #include "busquedaConsola.h"
 #include "equipo.h"
 #include "explicar.h"
+#include "nombreOrden.h"
 
 #include "version.h"
 
@@ -399,7 +400,7 @@ int ejecutarLineaComandos(int argc, char **argv)
         escribir(stdout, textoAyuda());
         return salidaCompleta(0);
     case Accion::version:
-        escribir(stdout, std::string("quelvar ") + versionPrograma + "\n");
+        escribir(stdout, nombreOrden() + " " + versionPrograma + "\n");
         return salidaCompleta(0);
     case Accion::uso:
         escribir(stderr, "quelvar: " + orden.motivo + "\n" + textoPruebeAyuda + "\n");
