@@ -2,6 +2,7 @@
 #include "busquedaConsola.h"
 
 #include "formatoSalida.h"
+#include "nombreOrden.h"
 
 #include "util/busqueda.h"
 #include "util/estado.h"
@@ -225,7 +226,7 @@ private:
 // "quelvar: RUTA: descripción (error N)"; without RUTA when the error names no path.
 std::string textoError(const std::string &ruta, const plataforma::ErrorEjecucion &error)
 {
-    return "quelvar: " + (ruta.empty() ? std::string() : ruta + ": ") + error.descripcion()
+    return prefijoOrden() + (ruta.empty() ? std::string() : ruta + ": ") + error.descripcion()
         + " (error " + std::to_string(error.numero()) + ")";
 }
 
@@ -262,7 +263,7 @@ public:
     { }
     void presentar(const plataforma::Mensaje &mensaje) override
     {
-        std::string linea = "quelvar: ";
+        std::string linea = prefijoOrden();
         bool salto = false;
         for (const char c : mensaje.texto) {
             if (c == '\r' || c == '\n') {
@@ -290,7 +291,7 @@ std::optional<std::string> carpetaNoValida(const std::string &ruta)
         return std::nullopt;
     } catch (const std::exception &e) {
         if (fso.FileExists(ruta))
-            return "quelvar: " + ruta + ": no es una carpeta";
+            return prefijoOrden() + ruta + ": no es una carpeta";
         return textoError(ruta, plataforma::errorDesdeExcepcion(e));
     }
 }
@@ -323,7 +324,7 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
 
     // Output that did not reach its place is no result: no count of it either.
     if (oyente.fallida() || !salidaEscrita()) {
-        consola.error(textoSalidaNoEscrita);
+        consola.error(textoSalidaNoEscrita());
         return 2;
     }
     consola.cierre("Busqueda finalizada. " + std::to_string(util::numCoincidencias)
@@ -333,6 +334,11 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
     if (consola.huboError())
         return 2;
     return util::numCoincidencias > 0 ? 0 : 1;
+}
+
+std::string textoSalidaNoEscrita()
+{
+    return prefijoOrden() + "no se pudo escribir la salida";
 }
 
 bool salidaEscrita()

@@ -234,7 +234,7 @@ int salidaCompleta(int estado)
 {
     if (salidaEscrita())
         return estado;
-    escribir(stderr, std::string(textoSalidaNoEscrita) + "\n");
+    escribir(stderr, textoSalidaNoEscrita() + "\n");
     return 2;
 }
 
@@ -295,6 +295,11 @@ OrdenLinea leerArgumentos(const std::vector<std::string> &argumentos)
     if (auto motivo = leerOperandos(operandos, orden.busqueda))
         return uso(*motivo);
     return orden;
+}
+
+std::string textoPruebeAyuda()
+{
+    return "Pruebe «" + nombreOrden() + " --help» para más información.";
 }
 
 std::string textoAyuda()
@@ -360,8 +365,8 @@ std::string textoAyuda()
          "\n"
          "Errores:\n"
          "  Cada archivo o carpeta que no se puede leer se avisa en la salida de errores,\n"
-         "  «quelvar: RUTA: motivo (error N)», y el recorrido sigue. Si la salida no se\n"
-         "  puede escribir (disco lleno, tubería cerrada), la búsqueda se detiene ahí.\n"
+         "  «quelvar: RUTA: motivo (error N)», y el recorrido sigue. Si la salida no\n"
+         "  se puede escribir (disco lleno, tubería cerrada), la búsqueda se detiene ahí.\n"
          "\n"
          "Estado de salida:\n"
          "  0 se listó al menos una coincidencia; 1 ninguna; 2 argumentos no válidos, un\n"
@@ -384,7 +389,7 @@ std::string textoAyuda()
          "  quelvar /srv/drivers 'PCI\\VEN_10EC&DEV_8168&SUBSYS_86771043&REV_15'\n";
     t += textoAyudaExplicar();
     t += textoAyudaEquipo();
-    return t;
+    return ayudaConNombre(t);
 }
 
 int ejecutarLineaComandos(int argc, char **argv)
@@ -403,7 +408,7 @@ int ejecutarLineaComandos(int argc, char **argv)
         escribir(stdout, nombreOrden() + " " + versionPrograma + "\n");
         return salidaCompleta(0);
     case Accion::uso:
-        escribir(stderr, "quelvar: " + orden.motivo + "\n" + textoPruebeAyuda + "\n");
+        escribir(stderr, prefijoOrden() + orden.motivo + "\n" + textoPruebeAyuda() + "\n");
         return 2;
     case Accion::dispositivos:
         return salidaCompleta(util::listarDispositivos(std::cout, std::cerr, origenesDelEntorno()));
