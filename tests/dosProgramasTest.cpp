@@ -176,4 +176,27 @@ TEST_F(DosProgramas, AyudaYVersionNombranElPrograma)
         "información.\n");
 }
 
+// What the dynamic loader is told to load for quelvar-cli: the system's C and C++ runtimes,
+// libpci and libudev, and not one library of Qt.
+TEST(QuelvarCli, NoEnlazaQt)
+{
+    std::vector<std::string> enlazadas;
+    for (const char *programa : {QUELVAR_PROGRAMA_CLI, QUELVAR_PROGRAMA}) {
+        const Corrida r = correr("/usr/bin/readelf", {"-dW", programa}, "", "");
+        ASSERT_EQ(r.estado, 0) << r.error;
+        std::string necesarias;
+        for (std::size_t i = r.salida.find("(NEEDED)"); i != std::string::npos;
+             i = r.salida.find("(NEEDED)", i + 1)) {
+            const auto desde = r.salida.find('[', i) + 1;
+            necesarias += r.salida.substr(desde, r.salida.find(']', desde) - desde) + " ";
+        }
+        enlazadas.push_back(necesarias);
+    }
+    EXPECT_EQ(enlazadas[0].find("libQt"), std::string::npos) << enlazadas[0];
+    EXPECT_NE(enlazadas[0].find("libpci.so"), std::string::npos) << enlazadas[0];
+    EXPECT_NE(enlazadas[0].find("libc.so"), std::string::npos) << enlazadas[0];
+    // The reading itself finds Qt where it is.
+    EXPECT_NE(enlazadas[1].find("libQt6Widgets"), std::string::npos) << enlazadas[1];
+}
+
 } // namespace
