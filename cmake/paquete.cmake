@@ -72,6 +72,7 @@ add_custom_target(quelvar_documentos ALL DEPENDS ${comprimidos})
 # Whatever builds a program can install it, a build of the tests' target alone included.
 add_dependencies(quelvar quelvar_documentos)
 add_dependencies(quelvar-cli quelvar_documentos)
+# quelvar's name for the page.
 file(CREATE_LINK quelvar-cli.1.gz ${generados}/quelvar.1.gz SYMBOLIC)
 
 install(FILES ${recursos}/${QUELVAR_ID_APLICACION}.desktop
@@ -95,11 +96,12 @@ foreach(componente quelvar quelvar-cli)
 endforeach()
 
 # The Debian packages: quelvar_<version>_<arch>.deb and quelvar-cli_<version>_<arch>.deb, one
-# per component; an install() without one would make a third, quelvar-Unspecified.
+# per component. The components are not listed, so that an install() without one is not
+# left out quietly: it makes a third package, quelvar-unspecified, which has no description
+# (cpack fails) and which scripts/paquete.sh would refuse.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quelvar)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL quelvar quelvar-cli)
 set(CPACK_DEBIAN_QUELVAR_PACKAGE_NAME quelvar)
 set(CPACK_DEBIAN_QUELVAR-CLI_PACKAGE_NAME quelvar-cli)
 # Both come from one source, of one version: quelvar needs quelvar-cli of its own version.
