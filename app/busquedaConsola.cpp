@@ -2,6 +2,7 @@
 #include "busquedaConsola.h"
 
 #include "formatoSalida.h"
+#include "nombreOrden.h"
 
 #include "util/busqueda.h"
 #include "util/estado.h"
@@ -226,7 +227,7 @@ private:
 // "quelvar: RUTA: descripción (error N)"; without RUTA when the error names no path.
 std::string textoError(const std::string &ruta, const plataforma::ErrorEjecucion &error)
 {
-    return "quelvar: " + (ruta.empty() ? std::string() : ruta + ": ") + error.descripcion()
+    return prefijoOrden() + (ruta.empty() ? std::string() : ruta + ": ") + error.descripcion()
         + " (error " + std::to_string(error.numero()) + ")";
 }
 
@@ -263,7 +264,7 @@ public:
     { }
     void presentar(const plataforma::Mensaje &mensaje) override
     {
-        std::string linea = "quelvar: ";
+        std::string linea = prefijoOrden();
         bool salto = false;
         for (const char c : mensaje.texto) {
             if (c == '\r' || c == '\n') {
@@ -292,7 +293,7 @@ public:
     { }
     void fallo(const std::string &, const std::string &mensaje) override
     {
-        consola_.error("quelvar: " + mensaje);
+        consola_.error(prefijoOrden() + mensaje);
     }
     void sinCarga(const std::string &) override { ++sinCarga_; }
     void anidadosSinAbrir(std::uint64_t cuantos) override { anidadosSinAbrir_ += cuantos; }
@@ -318,7 +319,7 @@ std::optional<std::string> carpetaNoValida(const std::string &ruta, bool comprim
         return std::nullopt;
     } catch (const std::exception &e) {
         if (fso.FileExists(ruta))
-            return "quelvar: " + ruta + ": no es una carpeta";
+            return prefijoOrden() + ruta + ": no es una carpeta";
         return textoError(ruta, plataforma::errorDesdeExcepcion(e));
     }
 }
@@ -355,7 +356,7 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
 
     // Output that did not reach its place is no result: no count of it either.
     if (oyente.fallida() || !salidaEscrita()) {
-        consola.error(textoSalidaNoEscrita);
+        consola.error(textoSalidaNoEscrita());
         return 2;
     }
     std::string cierre = "Busqueda finalizada. " + std::to_string(util::numCoincidencias)
@@ -365,7 +366,7 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
             + " instaladores .exe sin paquete reconocible)";
     if (oyentePaquetes.anidadosSinAbrir() > 0)
         // A limit asked for, not an error: the exit status does not change.
-        consola.cierre("quelvar: " + std::to_string(oyentePaquetes.anidadosSinAbrir())
+        consola.cierre(prefijoOrden() + std::to_string(oyentePaquetes.anidadosSinAbrir())
             + " paquetes anidados no examinados (--profundidad "
             + std::to_string(busqueda.profundidad) + ")");
     consola.cierre(cierre);
@@ -374,6 +375,11 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda)
     if (consola.huboError())
         return 2;
     return util::numCoincidencias > 0 ? 0 : 1;
+}
+
+std::string textoSalidaNoEscrita()
+{
+    return prefijoOrden() + "no se pudo escribir la salida";
 }
 
 bool salidaEscrita()

@@ -30,5 +30,6 @@ int buscarDesdeConsola(const BusquedaConsola &busqueda);
 // result.
 bool salidaEscrita();
 
-// What standard error says when salidaEscrita() is false.
-inline constexpr const char *textoSalidaNoEscrita = "quelvar: no se pudo escribir la salida";
+// What standard error says when salidaEscrita() is false: "quelvar: no se pudo escribir la
+// salida", under the program's name.
+std::string textoSalidaNoEscrita();

@@ -5,6 +5,7 @@
 #include "explicar.h"
 #include "formatoSalida.h"
 #include "lineaComandos.h"
+#include "nombreOrden.h"
 
 #include "util/candidatos.h"
 #include "util/dispositivos.h"
@@ -32,7 +33,7 @@ void escribir(std::FILE *flujo, std::string_view texto)
 void error(const std::string &texto)
 {
     std::fflush(stdout);
-    escribir(stderr, "quelvar: " + texto + "\n");
+    escribir(stderr, prefijoOrden() + texto + "\n");
     std::fflush(stderr);
 }
 
@@ -74,7 +75,7 @@ int terminar(int estado)
 {
     if (salidaEscrita())
         return estado;
-    escribir(stderr, std::string(textoSalidaNoEscrita) + "\n");
+    escribir(stderr, textoSalidaNoEscrita() + "\n");
     return 2;
 }
 
@@ -157,7 +158,7 @@ int ejecutarEquipo(const std::vector<std::string> &argumentos)
 {
     const OrdenEquipo orden = leerArgumentosEquipo(argumentos);
     if (!orden.error.empty()) {
-        error(orden.error + "\n" + textoPruebeAyuda);
+        error(orden.error + "\n" + textoPruebeAyuda());
         return 2;
     }
     const auto origenes = origenesDelEntorno();
@@ -170,7 +171,7 @@ int ejecutarEquipo(const std::vector<std::string> &argumentos)
         if (!leido) {
             error("objetivo no válido: «" + *orden.objetivo
                 + "» (x86, amd64 o arm64, y si acaso :mayor.menor[.compilación])\n"
-                + textoPruebeAyuda);
+                + textoPruebeAyuda());
             return 2;
         }
         objetivo = *leido;

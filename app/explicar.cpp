@@ -4,6 +4,7 @@
 #include "busquedaConsola.h"
 #include "formatoSalida.h"
 #include "lineaComandos.h"
+#include "nombreOrden.h"
 
 #include "util/candidatos.h"
 #include "util/hilos.h"
@@ -268,7 +269,7 @@ namespace {
 void error(const std::string &texto)
 {
     std::fflush(stdout);
-    escribir(stderr, "quelvar: " + texto + "\n");
+    escribir(stderr, prefijoOrden() + texto + "\n");
     std::fflush(stderr);
 }
 
@@ -355,7 +356,7 @@ int ejecutarExplicar(const std::vector<std::string> &argumentos)
     std::optional<std::string> mal
         = orden.error.empty() ? peticionDesde(orden, peticion) : std::optional(orden.error);
     if (mal) {
-        error(*mal + "\n" + textoPruebeAyuda);
+        error(*mal + "\n" + textoPruebeAyuda());
         return 2;
     }
     if (orden.lista) {
@@ -416,7 +417,7 @@ int ejecutarExplicar(const std::vector<std::string> &argumentos)
         }
     }
     if (!salidaEscrita()) {
-        escribir(stderr, std::string(textoSalidaNoEscrita) + "\n");
+        escribir(stderr, textoSalidaNoEscrita() + "\n");
         return 2;
     }
     return alguno ? 0 : 1;
@@ -441,7 +442,8 @@ std::string textoAyudaExplicar()
            "  amd64:10.0.26100). --id y --compatible dan las listas del dispositivo tal\n"
            "  cual.\n"
            "  -f LISTA (\"-\": la entrada estándar) da un id de hardware por línea, como los\n"
-           "  escribe «quelvar --dispositivos | cut -f1», y escribe el mejor de cada uno.\n"
+           "  escribe «quelvar --dispositivos | cut -f1», y escribe el mejor de\n"
+           "  cada uno.\n"
            "  Estado de salida: 0 coincidió una línea de modelos (con -f: algún id tiene\n"
            "  candidato), 1 ninguna, 2 argumentos no válidos o un error.\n";
 }

@@ -6,6 +6,7 @@
 
 #include "plataforma/controles_qt.h"
 #include "plataforma/escritorio_qt.h"
+#include "plataforma/mensajes_qt.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -53,6 +54,8 @@ FrmBusqueda::FrmBusqueda(const util::ConfiguracionBusqueda &configuracion,
     , bomba_(bomba)
     , origenesDispositivos_(origenesDelEntorno())
 {
+    // Its message boxes are Qt's, under whatever presenter is put in their place.
+    plataforma::usarMensajesQt();
     setWindowTitle(QStringLiteral("Busqueda de drivers"));
     setFont(QFont(QStringLiteral("Arial"), 9));
     setFixedSize(px(11730), px(4575));

@@ -6,7 +6,7 @@
 
 #include "plataforma/dispositivos.h"
 
-#include "plataforma/bomba.h"
+#include "plataforma/bomba_qt.h"
 #include "plataforma/mensajes.h"
 
 #include <QWidget>
@@ -109,7 +109,7 @@ private:
     util::VentanaBusqueda vistaMotor();
 
     util::ConfiguracionBusqueda configuracion_;
-    plataforma::BombaEventos bomba_;
+    plataforma::BombaQt bomba_;
     QAction *accionDispositivos_;
     QAction *accionComprimidos_;
     plataforma::OrigenesDispositivos origenesDispositivos_;

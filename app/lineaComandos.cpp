@@ -4,6 +4,7 @@
 #include "busquedaConsola.h"
 #include "equipo.h"
 #include "explicar.h"
+#include "nombreOrden.h"
 
 #include "version.h"
 
@@ -257,7 +258,7 @@ int salidaCompleta(int estado)
 {
     if (salidaEscrita())
         return estado;
-    escribir(stderr, std::string(textoSalidaNoEscrita) + "\n");
+    escribir(stderr, textoSalidaNoEscrita() + "\n");
     return 2;
 }
 
@@ -335,6 +336,11 @@ OrdenLinea leerArgumentos(const std::vector<std::string> &argumentos)
     return orden;
 }
 
+std::string textoPruebeAyuda()
+{
+    return "Pruebe «" + nombreOrden() + " --help» para más información.";
+}
+
 std::string textoAyuda()
 {
     std::string t;
@@ -407,8 +413,8 @@ std::string textoAyuda()
          "\n"
          "Errores:\n"
          "  Cada archivo o carpeta que no se puede leer se avisa en la salida de errores,\n"
-         "  «quelvar: RUTA: motivo (error N)», y el recorrido sigue. Si la salida no se\n"
-         "  puede escribir (disco lleno, tubería cerrada), la búsqueda se detiene ahí.\n"
+         "  «quelvar: RUTA: motivo (error N)», y el recorrido sigue. Si la salida no\n"
+         "  se puede escribir (disco lleno, tubería cerrada), la búsqueda se detiene ahí.\n"
          "\n"
          "Estado de salida:\n"
          "  0 se listó al menos una coincidencia; 1 ninguna; 2 argumentos no válidos, un\n"
@@ -431,7 +437,7 @@ std::string textoAyuda()
          "  quelvar /srv/drivers 'PCI\\VEN_10EC&DEV_8168&SUBSYS_86771043&REV_15'\n";
     t += textoAyudaExplicar();
     t += textoAyudaEquipo();
-    return t;
+    return ayudaConNombre(t);
 }
 
 int ejecutarLineaComandos(int argc, char **argv)
@@ -447,10 +453,10 @@ int ejecutarLineaComandos(int argc, char **argv)
         escribir(stdout, textoAyuda());
         return salidaCompleta(0);
     case Accion::version:
-        escribir(stdout, std::string("quelvar ") + versionPrograma + "\n");
+        escribir(stdout, nombreOrden() + " " + versionPrograma + "\n");
         return salidaCompleta(0);
     case Accion::uso:
-        escribir(stderr, "quelvar: " + orden.motivo + "\n" + textoPruebeAyuda + "\n");
+        escribir(stderr, prefijoOrden() + orden.motivo + "\n" + textoPruebeAyuda() + "\n");
         return 2;
     case Accion::dispositivos:
         return salidaCompleta(util::listarDispositivos(std::cout, std::cerr, origenesDelEntorno()));

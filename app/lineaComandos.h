@@ -44,11 +44,12 @@ OrdenLinea leerArgumentos(const std::vector<std::string> &argumentos);
 std::vector<std::size_t> opcionesLargasPara(
     std::span<const std::string_view> largas, std::string_view escrita);
 
-// The text of --help, in Spanish, no line wider than 80 columns.
+// The text of --help, in Spanish, no line wider than 80 columns, under the program's name.
 std::string textoAyuda();
 
-// The line after a usage error.
-inline constexpr const char *textoPruebeAyuda = "Pruebe «quelvar --help» para más información.";
+// The line after a usage error: "Pruebe «quelvar --help» para más información.", under the
+// program's name.
+std::string textoPruebeAyuda();
 
 // Runs the command line: prints on standard output and error and returns the exit status
 // (0 a match listed, 1 none, 2 bad input or an error shown, 130 interrupted). Needs no

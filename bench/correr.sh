@@ -11,7 +11,7 @@ megas=${1:-1000}
 repeticiones=${2:-7}
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C build-bench quelvar_generar quelvar_bench quelvar_bench_explicar quelvar_bench_equipo \
-    quelvar_micro >/dev/null
+    quelvar_bench_arranque quelvar_micro >/dev/null
 destino=/tmp/quelvar-arbol-$megas
 [[ -d $destino/arbol ]] || build-bench/bench/quelvar_generar "$destino" "$megas"
 echo "Máquina: $(nproc) núcleos, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
@@ -20,6 +20,8 @@ build-bench/bench/quelvar_bench "$destino" "$repeticiones"
 build-bench/bench/quelvar_bench_explicar "$destino" "$repeticiones"
 # Every device in one walk (this computer's, and 200 from the tree) against one --explicar.
 build-bench/bench/quelvar_bench_equipo "$destino" "$repeticiones"
+# quelvar-cli's start-up and warm search against quelvar's and rg's, whole processes.
+build-bench/bench/quelvar_bench_arranque "$destino" "$repeticiones"
 # The same with the page cache dropped before every timed run (root only; otherwise it
 # says so and goes on).
 build-bench/bench/quelvar_bench "$destino" "$repeticiones" --frio

@@ -7,7 +7,7 @@
 #include "util/escaneo.h"
 #include "util/lineas.h"
 
-#include "plataforma/bomba.h"
+#include "plataforma/bomba_qt.h"
 #include "plataforma/controles_qt.h"
 #include "plataforma/entrada.h"
 
@@ -62,7 +62,7 @@ std::vector<std::string> lineasInf(std::size_t bytes)
 void BombaInactiva(benchmark::State &state)
 {
     // The settings the program runs with: a flag raised by the ticker, read on every call.
-    plataforma::BombaEventos bomba(plataforma::BombaEventos::Ajustes {});
+    plataforma::BombaQt bomba(plataforma::BombaEventos::Ajustes {});
     for (auto _ : state) {
         bomba.DoEvents();
         benchmark::ClobberMemory();
@@ -73,7 +73,7 @@ BENCHMARK(BombaInactiva);
 void BombaEntregandoSiempre(benchmark::State &state)
 {
     // What the pump would cost if it handed over on every call, for comparison.
-    plataforma::BombaEventos bomba({std::chrono::nanoseconds(0)});
+    plataforma::BombaQt bomba({std::chrono::nanoseconds(0)});
     for (auto _ : state)
         bomba.DoEvents();
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package as a distribution would, in a fresh folder (build-paquete/),
-# with Debian's hardening flags, and checks it: lintian (an error or a warning fails; notes
-# are shown), its dependencies, the hardening of the program, the manual page with mandoc's
-# lint, the AppStream data and the desktop entry with their own validators, the program run
-# from the unpacked package, and that the package is reproducible: a second cpack run and a
-# second build in another folder give the same bytes.
+# Builds the Debian packages as a distribution would, in a fresh folder (build-paquete/),
+# with Debian's hardening flags, and checks them: quelvar (the window and its command line)
+# and quelvar-cli (the command line alone, without Qt), and no third one. For each: lintian
+# (an error or a warning fails; notes are shown), its dependencies, the hardening of its
+# program, its licence and changelog, the program run from the unpacked package, and that
+# it is reproducible: a second cpack run and a second build in another folder give the same
+# bytes. The manual page (in quelvar-cli) with mandoc's lint, and the AppStream data and
+# the desktop entry (in quelvar) with their own validators.
 #   bash scripts/paquete.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,12 +39,17 @@ compilar() {
     cmake --build "$dir" --parallel "$(nproc)"
 }
 
-# Writes DIR/quelvar_<version>_<arch>.deb, afresh.
+# Writes DIR/quelvar_<version>_<arch>.deb and DIR/quelvar-cli_<version>_<arch>.deb, afresh,
+# and nothing else: a file installed without a component would make a third package.
 empaquetar() {
-    local dir=$1
-    rm -f "$dir/$nombre"
+    local dir=$1 n escritos
+    rm -f "$dir"/*.deb
     (cd "$dir" && cpack -G DEB >/dev/null)
-    [[ -f "$dir/$nombre" ]] || fallar "cpack no escribió $dir/$nombre"
+    for n in "$nombre" "$nombreCli"; do
+        [[ -f "$dir/$n" ]] || fallar "cpack no escribió $dir/$n"
+    done
+    escritos=$(cd "$dir" && ls -- *.deb | sort | tr '\n' ' ')
+    [[ "$escritos" == "$nombreCli $nombre " ]] || fallar "cpack escribió otros paquetes: $escritos"
 }
 
 # The program as Debian's hardening wants it; the name of each missing piece otherwise.
@@ -82,26 +89,59 @@ compilar "$build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n "$version" ]] || fallar "sin versión en $build/CMakeCache.txt"
 nombre="quelvar_${version}_${arquitectura}.deb"
+nombreCli="quelvar-cli_${version}_${arquitectura}.deb"
 empaquetar "$build"
 deb=$build/$nombre
+debCli=$build/$nombreCli
 
-# Notes (I:) are shown too; an error or a warning fails.
+# Notes (I:) are shown too; an error or a warning fails. Each package on its own, as a user
+# may check one, and both together, as one source's packages (a page or a command that one
+# finds in the other).
 lintian -I --fail-on error,warning "$deb"
+lintian -I --fail-on error,warning "$debCli"
+lintian -I --fail-on error,warning "$deb" "$debCli"
 
 dependencias=$(dpkg-deb -f "$deb" Depends)
 [[ "$dependencias" == *"fonts-liberation2 | fonts-liberation"* ]] ||
     fallar "Depends no nombra Liberation (la fuente de la ventana): $dependencias"
-[[ "$dependencias" == *"libarchive13"* ]] ||
-    fallar "Depends no nombra libarchive13 (lee los paquetes comprimidos): $dependencias"
+[[ "$dependencias" == *"quelvar-cli (= $version)"* ]] ||
+    fallar "quelvar no depende de quelvar-cli $version (su página de manual): $dependencias"
+dependenciasCli=$(dpkg-deb -f "$debCli" Depends)
+[[ "$dependenciasCli" != *qt* && "$dependenciasCli" != *fonts* ]] ||
+    fallar "quelvar-cli depende de Qt o de fuentes: $dependenciasCli"
+for d in "$dependencias" "$dependenciasCli"; do
+    [[ "$d" == *"libarchive13"* ]] ||
+        fallar "Depends no nombra libarchive13 (lee los paquetes comprimidos): $d"
+done
 
 tmp=$(mktemp -d /tmp/quelvar-paquete.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 dir=$tmp/desempacado
+dirCli=$tmp/desempacado-cli
 dpkg-deb -x "$deb" "$dir"
+dpkg-deb -x "$debCli" "$dirCli"
 comprobarEndurecido "$dir/usr/bin/quelvar"
+comprobarEndurecido "$dirCli/usr/bin/quelvar-cli"
+# Not one library of Qt, not even through another.
+enlazadas=$(readelf -dW "$dirCli/usr/bin/quelvar-cli" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+[[ -n "$enlazadas" && "$enlazadas" != *Qt* ]] || fallar "quelvar-cli enlaza: $enlazadas"
+cargadas=$(ldd "$dirCli/usr/bin/quelvar-cli")
+[[ "$cargadas" != *libQt* && "$cargadas" != *libicu* ]] || fallar "quelvar-cli carga: $cargadas"
+# Each package its own licence and changelog; what belongs to the desktop in quelvar only.
+for par in "$dir:quelvar" "$dirCli:quelvar-cli"; do
+    for documento in copyright changelog.gz; do
+        [[ -f "${par%%:*}/usr/share/doc/${par#*:}/$documento" ]] ||
+            fallar "${par#*:} no lleva usr/share/doc/${par#*:}/$documento"
+    done
+done
+[[ ! -e "$dirCli/usr/share/applications" && ! -e "$dirCli/usr/share/icons" ]] ||
+    fallar "quelvar-cli lleva lo del escritorio"
 
-manual=$dir/usr/share/man/man1/quelvar.1.gz
-[[ -f "$manual" ]] || fallar "sin página de manual"
+# The one manual page is quelvar-cli's; quelvar's name for it is a link to it.
+manual=$dirCli/usr/share/man/man1/quelvar-cli.1.gz
+[[ -f "$manual" && ! -L "$manual" ]] || fallar "quelvar-cli sin página de manual"
+[[ "$(readlink "$dir/usr/share/man/man1/quelvar.1.gz")" == quelvar-cli.1.gz ]] ||
+    fallar "quelvar.1.gz no enlaza con quelvar-cli.1.gz"
 cabecera=$(gzip -dc "$manual" | sed -n '/^\.TH /p')
 [[ "$cabecera" == ".TH QUELVAR 1 $fecha "* ]] || fallar "la página de manual no lleva la fecha $fecha: $cabecera"
 # mandoc's lint prints every remark, style ones included; any output at all fails.
@@ -125,19 +165,26 @@ estado=0
 salida=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$dir/usr/bin/quelvar" 2>&1) || estado=$?
 [[ $estado -eq 2 && "$salida" == "quelvar: no se encontró una pantalla;"* ]] ||
     fallar "sin pantalla dio $estado: $salida"
+obtenidaCli=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$dirCli/usr/bin/quelvar-cli" --version)
+[[ "$obtenidaCli" == "quelvar-cli $version" ]] ||
+    fallar "quelvar-cli --version dio «$obtenidaCli», no «quelvar-cli $version»"
 
 # Reproducible: cpack again over the same build, then a whole build in another folder.
-cp "$deb" "$tmp/primero.deb"
+mkdir "$tmp/primeros"
+cp "$deb" "$debCli" "$tmp/primeros/"
 empaquetar "$build"
-cmp -s "$deb" "$tmp/primero.deb" || {
-    diferencias "$tmp/primero.deb" "$deb" >&2
-    fallar "dos cpack del mismo build dan paquetes distintos"
-}
 otro=$tmp/otra-carpeta-de-compilacion
 compilar "$otro"
 empaquetar "$otro"
-cmp -s "$otro/$nombre" "$deb" || {
-    diferencias "$deb" "$otro/$nombre" >&2
-    fallar "dos builds en carpetas distintas dan paquetes distintos"
-}
+for n in "$nombre" "$nombreCli"; do
+    cmp -s "$build/$n" "$tmp/primeros/$n" || {
+        diferencias "$tmp/primeros/$n" "$build/$n" >&2
+        fallar "dos cpack del mismo build dan paquetes $n distintos"
+    }
+    cmp -s "$otro/$n" "$build/$n" || {
+        diferencias "$build/$n" "$otro/$n" >&2
+        fallar "dos builds en carpetas distintas dan paquetes $n distintos"
+    }
+done
 echo "paquete: $deb ($obtenida; reproducible, $(sha256sum <"$deb" | cut -c1-16))"
+echo "paquete: $debCli ($obtenidaCli; reproducible, $(sha256sum <"$debCli" | cut -c1-16))"

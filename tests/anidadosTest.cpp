@@ -9,6 +9,7 @@
 #include "soporte/ventanaReal.h"
 
 #include "frmBusqueda.h"
+#include "nombreOrden.h"
 
 #include "plataforma/controles_qt.h"
 
@@ -81,15 +82,17 @@ TEST(Anidados, HastaLaProfundidadPedida)
         std::string error;
     } casos[] = {
         {{}, dp + sfx,
-            "quelvar: 1 paquetes anidados no examinados (--profundidad 3)\nBusqueda finalizada. 3 "
-            "coincidencias encontradas (1 instaladores .exe sin paquete reconocible)\n"},
+            prefijoOrden()
+                + "1 paquetes anidados no examinados (--profundidad 3)\nBusqueda finalizada. 3 "
+                  "coincidencias encontradas (1 instaladores .exe sin paquete reconocible)\n"},
         {{"--profundidad", "5"},
             dp + a.hit("n1.zip//n2.zip//n3.zip//n4.zip//e1d.inf", "hondo") + sfx,
             "Busqueda finalizada. 4 coincidencias encontradas (1 instaladores .exe sin paquete "
             "reconocible)\n"},
         {{"--profundidad=1"}, a.hit("dp.7z//Net/a.inf", "fuera"),
-            "quelvar: 4 paquetes anidados no examinados (--profundidad 1)\nBusqueda finalizada. 1 "
-            "coincidencias encontradas\n"},
+            prefijoOrden()
+                + "4 paquetes anidados no examinados (--profundidad 1)\nBusqueda finalizada. 1 "
+                  "coincidencias encontradas\n"},
     };
     for (const auto &c : casos) {
         std::vector<std::string> argumentos {"-z"};
@@ -133,8 +136,9 @@ TEST(Anidados, ProfundidadNoValida)
         const auto r = prueba::correrQuelvar(c.argumentos);
         EXPECT_EQ(r.estado, 2) << c.motivo;
         EXPECT_EQ(r.salida, "");
-        EXPECT_EQ(
-            r.error, "quelvar: " + c.motivo + "\nPruebe «quelvar --help» para más información.\n");
+        EXPECT_EQ(r.error,
+            prefijoOrden() + c.motivo + "\nPruebe «" + nombreOrden()
+                + " --help» para más información.\n");
     }
 }
 
@@ -154,7 +158,7 @@ TEST(Anidados, MasDe256MiBNoSeAbre)
     EXPECT_EQ(r.estado, 2);
     EXPECT_EQ(r.salida, col + "/p.zip//LAN/e1d.inf:" + lineaId + " junto\n");
     EXPECT_EQ(r.error,
-        "quelvar: No se pudo leer " + col
+        prefijoOrden() + "No se pudo leer " + col
             + "/p.zip//grande.zip: paquete anidado de más de 256 MiB, no se abre\nBusqueda "
               "finalizada. 1 coincidencias encontradas\n");
 }

@@ -9,6 +9,7 @@
 #include "soporte/ventanaReal.h"
 
 #include "frmBusqueda.h"
+#include "nombreOrden.h"
 
 #include "plataforma/controles_qt.h"
 
@@ -77,7 +78,7 @@ TEST(Cabinas, TrasUnaCarpetaDanadaSigueLaSiguiente)
     EXPECT_EQ(r.estado, 2);
     EXPECT_EQ(r.salida, c.salida);
     EXPECT_EQ(r.error,
-        "quelvar: " + c.fallos[0] + "\nquelvar: " + c.fallos[1]
+        prefijoOrden() + c.fallos[0] + "\n" + prefijoOrden() + c.fallos[1]
             + "\nBusqueda finalizada. 8 coincidencias encontradas\n");
 }
 

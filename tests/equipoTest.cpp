@@ -9,6 +9,8 @@
 #include "util/dispositivos.h"
 #include "util/rango.h"
 
+#include "nombreOrden.h"
+
 #include "soporte/arbol.h"
 #include "soporte/dispositivosPrueba.h"
 #include "soporte/programa.h"
@@ -713,7 +715,7 @@ TEST_F(EquipoContraColeccion, ObjetivoSubcarpetasYErrores)
     EXPECT_EQ(noExiste.estado, 2);
     EXPECT_EQ(noExiste.salida, "");
     EXPECT_EQ(
-        noExiste.error, "quelvar: " + r("no/existe") + ": No se encontró la ruta de acceso\n");
+        noExiste.error, prefijoOrden() + r("no/existe") + ": No se encontró la ruta de acceso\n");
 
     // A machine with no device at all.
     const Variable sys("QUELVAR_SYSFS", r("vacio"));

@@ -3,6 +3,8 @@
 // objects, every reason a line applies or not, the exit statuses, the messages that name
 // a wrong argument, and lists of IDs from a file and from standard input.
 
+#include "nombreOrden.h"
+
 #include "soporte/arbol.h"
 #include "soporte/conEntrada.h"
 #include "soporte/programa.h"
@@ -17,7 +19,10 @@ namespace {
 
 using prueba::correrQuelvar;
 
-const std::string pruebe = "Pruebe «quelvar --help» para más información.\n";
+std::string pruebe()
+{
+    return "Pruebe «" + nombreOrden() + " --help» para más información.\n";
+}
 
 std::string crlf(const std::string &texto)
 {
@@ -221,7 +226,7 @@ TEST_F(Explicar, AyudaGana)
 {
     const auto ayuda = correrQuelvar({"--help"});
     ASSERT_EQ(ayuda.estado, 0);
-    EXPECT_NE(ayuda.salida.find("quelvar --explicar"), std::string::npos);
+    EXPECT_NE(ayuda.salida.find(nombreOrden() + " --explicar"), std::string::npos);
     EXPECT_NE(ayuda.salida.find("0x??GGTHHH"), std::string::npos);
     for (const std::vector<std::string> &argumentos :
         {std::vector<std::string> {"--explicar", "--help"}, {"-f", "-", "-h", r("")}}) {
@@ -272,12 +277,12 @@ TEST_F(Explicar, ArgumentosNoValidos)
         const auto res = correrQuelvar(caso.argumentos);
         EXPECT_EQ(res.estado, 2);
         EXPECT_EQ(res.salida, "");
-        EXPECT_EQ(res.error, "quelvar: " + caso.error + "\n" + pruebe);
+        EXPECT_EQ(res.error, prefijoOrden() + caso.error + "\n" + pruebe());
     }
     const auto falta = correrQuelvar({"--explicar", r("no/existe"), "8086", "1502"});
     EXPECT_EQ(falta.estado, 2);
     EXPECT_EQ(falta.salida, "");
-    EXPECT_TRUE(falta.error.starts_with("quelvar: " + r("no/existe") + ": ")) << falta.error;
+    EXPECT_TRUE(falta.error.starts_with(prefijoOrden() + r("no/existe") + ": ")) << falta.error;
 }
 
 // Bad setup files: a warning naming the file, and the walk goes on.
@@ -288,8 +293,9 @@ TEST_F(Explicar, AvisosConLaRuta)
     const auto res = correrQuelvar({"--explicar", r(""), "8086", "1502"});
     EXPECT_EQ(res.estado, 0);
     EXPECT_EQ(res.error,
-        "quelvar: " + r("e/roto.inf") + ": línea 1: «[» sin «]»: sección omitida\nquelvar: "
-            + r("e/roto.inf") + ": línea 4: fecha de DriverVer no válida: «13/01/2020»\n");
+        prefijoOrden() + r("e/roto.inf") + ": línea 1: «[» sin «]»: sección omitida\n"
+            + prefijoOrden() + r("e/roto.inf")
+            + ": línea 4: fecha de DriverVer no válida: «13/01/2020»\n");
 }
 
 TEST_F(Explicar, ListaDeIds)
@@ -325,7 +331,7 @@ TEST_F(Explicar, ListaDeIds)
 
     const auto sinLista = correrQuelvar({"-f", r("no/hay"), r("")});
     EXPECT_EQ(sinLista.estado, 2);
-    EXPECT_TRUE(sinLista.error.starts_with("quelvar: " + r("no/hay") + ": ")) << sinLista.error;
+    EXPECT_TRUE(sinLista.error.starts_with(prefijoOrden() + r("no/hay") + ": ")) << sinLista.error;
 }
 
 } // namespace

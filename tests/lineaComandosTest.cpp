@@ -7,6 +7,8 @@
 #include "lineaComandos.h"
 #include "formatoSalida.h"
 
+#include "nombreOrden.h"
+
 #include "soporte/arbol.h"
 #include "soporte/programa.h"
 #include "soporte/sinPrivilegios.h"
@@ -196,7 +198,7 @@ TEST_F(ArbolDeMuestra, SinCoincidenciasSaleConUno)
 TEST_F(ArbolDeMuestra, EntradasNoValidas)
 {
     const auto uso = [](const std::string &motivo) {
-        return "quelvar: " + motivo + "\n" + textoPruebeAyuda + "\n";
+        return prefijoOrden() + motivo + "\n" + textoPruebeAyuda() + "\n";
     };
     const auto noEsId = [&uso](const std::string &argumento) {
         return uso("«" + argumento
@@ -213,17 +215,17 @@ TEST_F(ArbolDeMuestra, EntradasNoValidas)
     };
     const Caso casos[] = {
         {"carpeta que no existe", {r("no/existe"), "0E01", "0100"},
-            "quelvar: " + r("no/existe") + noExiste},
+            prefijoOrden() + r("no/existe") + noExiste},
         {"carpeta relativa que no existe", {"no/existe", "0E01", "0100"},
-            "quelvar: no/existe" + noExiste},
+            prefijoOrden() + "no/existe" + noExiste},
         {"debajo de un archivo", {r("raiz.inf/x"), "0E01", "0100"},
-            "quelvar: " + r("raiz.inf/x") + noExiste},
+            prefijoOrden() + r("raiz.inf/x") + noExiste},
         {"un archivo no es una carpeta", {r("raiz.inf"), "0E01", "0100"},
-            "quelvar: " + r("raiz.inf") + ": no es una carpeta\n"},
+            prefijoOrden() + r("raiz.inf") + ": no es una carpeta\n"},
         {"/dev/null no es una carpeta", {"/dev/null", "0E01", "0100"},
-            "quelvar: /dev/null: no es una carpeta\n"},
+            prefijoOrden() + "/dev/null: no es una carpeta\n"},
         {"tras -- un guion es un argumento", {"--", "-s", "0E01", "0100"},
-            "quelvar: -s" + noExiste},
+            prefijoOrden() + "-s" + noExiste},
         {"solo opciones", {"--json"}, uso("faltan CARPETA, VEN y DEV")},
         {"solo la carpeta", {r("")}, uso("faltan VEN y DEV")},
         {"sin DEV", {r(""), "0E01"}, uso("falta DEV")},
@@ -342,7 +344,7 @@ TEST(LineaComandos, VersionYAyuda)
         SCOPED_TRACE(opcion);
         const auto res = correrQuelvar({opcion});
         EXPECT_EQ(res.estado, 0);
-        EXPECT_EQ(res.salida, std::string("quelvar ") + QUELVAR_VERSION + "\n");
+        EXPECT_EQ(res.salida, nombreOrden() + " " + QUELVAR_VERSION + "\n");
         EXPECT_EQ(res.error, "");
     }
     for (const char *opcion : {"-h", "--help"}) {
@@ -356,7 +358,14 @@ TEST(LineaComandos, VersionYAyuda)
     for (const char *parte : {"-s, --sin-subdirectorios", "--json", "-h, --help", "-V, --version",
              "--dispositivos", "Estado de salida", "Entorno", "QUELVAR_HILOS", "Ejemplo", "130",
              "CARPETA VEN DEV [SUBSYS]", "CARPETA VVVV:DDDD [SSSS:SSSS]", "CARPETA ID",
-             "DEV 010 encuentra DEV_0100", "quelvar: RUTA: motivo (error N)"}) {
+             "DEV 010 encuentra DEV_0100", "RUTA: motivo (error N)"}) {
+        SCOPED_TRACE(parte);
+        EXPECT_NE(ayuda.find(parte), std::string::npos);
+    }
+    // The help names the program that runs, wherever it shows a command.
+    for (const std::string &parte : {"«" + prefijoOrden() + "RUTA: motivo (error N)»",
+             "     " + nombreOrden() + " --dispositivos\n", "  " + nombreOrden() + " --explicar ",
+             "«" + nombreOrden() + " --dispositivos | cut -f1»"}) {
         SCOPED_TRACE(parte);
         EXPECT_NE(ayuda.find(parte), std::string::npos);
     }
@@ -429,8 +438,7 @@ TEST(LineaComandos, DispositivosDeEsteEquipo)
     const auto mal = correrQuelvar({"--dispositivos", "/a", "/b"});
     EXPECT_EQ(mal.estado, 2);
     EXPECT_EQ(mal.salida, "");
-    EXPECT_EQ(
-        mal.error, std::string("quelvar: sobra el argumento «/b»\n") + textoPruebeAyuda + "\n");
+    EXPECT_EQ(mal.error, prefijoOrden() + "sobra el argumento «/b»\n" + textoPruebeAyuda() + "\n");
 }
 
 // The children above run with no display and a platform that does not exist: the window
@@ -458,7 +466,7 @@ TEST(LineaComandos, UnMensajeDeErrorSaleConDos)
     while (demasiado.size() < PATH_MAX)
         demasiado += "/" + nombre;
     EXPECT_EQ(res.error,
-        "quelvar: " + demasiado + ": Error de acceso a la ruta o al archivo (error 75)\n"
+        prefijoOrden() + demasiado + ": Error de acceso a la ruta o al archivo (error 75)\n"
             + cierre(1));
     for (std::size_t i = fds.size() - 1; i > 0; --i) {
         close(fds[i]);
@@ -505,14 +513,14 @@ TEST(LineaComandos, LoQueNoSePuedeLeerSeNombraYSaleConDos)
         (std::vector<std::string> {
             "2",
             linea("abierta/a.inf", "a") + linea("archivo/d.inf", "d") + linea("z/z.inf", "z"),
-            "quelvar: " + arbol.ruta("archivo/c.inf") + negado + "quelvar: " + arbol.ruta("cerrada")
-                + negado + cierre(3),
+            prefijoOrden() + arbol.ruta("archivo/c.inf") + negado + prefijoOrden()
+                + arbol.ruta("cerrada") + negado + cierre(3),
             "2",
             "",
-            "quelvar: " + arbol.ruta("cerrada") + negado + cierre(0),
+            prefijoOrden() + arbol.ruta("cerrada") + negado + cierre(0),
             "2",
             "",
-            "quelvar: " + arbol.ruta("cerrada/dentro") + negado,
+            prefijoOrden() + arbol.ruta("cerrada/dentro") + negado,
         }));
 }
 
@@ -522,7 +530,7 @@ TEST_F(ArbolDeMuestra, SalidaQueNoSePuedeEscribir)
     const auto res = quelvar.terminar();
     EXPECT_EQ(res.estado, 2);
     // The count of what was lost is no result: no closing line.
-    EXPECT_EQ(res.error, "quelvar: no se pudo escribir la salida\n");
+    EXPECT_EQ(res.error, prefijoOrden() + "no se pudo escribir la salida\n");
 }
 
 // Counts the files opened in a set of folders while it lives (inotify's IN_OPEN on each).
@@ -621,7 +629,7 @@ TEST_F(ArbolGrande, UnaEscrituraFallidaDetieneLaBusqueda)
         }
         const auto res = quelvar.terminar();
         EXPECT_EQ(res.estado, 2);
-        EXPECT_EQ(res.error, "quelvar: no se pudo escribir la salida\n");
+        EXPECT_EQ(res.error, prefijoOrden() + "no se pudo escribir la salida\n");
         comprobarPrincipio(leido);
         const long abiertos = vigia.archivosAbiertos();
         EXPECT_GT(abiertos, 0);
@@ -657,7 +665,7 @@ TEST(LineaComandos, AyudaVersionYDispositivosQueNoSePuedenEscribir)
         int estado;
         std::string error;
     };
-    const std::string aviso = "quelvar: no se pudo escribir la salida\n";
+    const std::string aviso = prefijoOrden() + "no se pudo escribir la salida\n";
     const Caso casos[] = {
         {"--help", 2, aviso},
         {"-V", 2, aviso},

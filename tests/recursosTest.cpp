@@ -603,9 +603,12 @@ TEST(Recursos, InstalacionParaElEscritorio)
             QStringLiteral("--prefix"), prefijo.path()})
                     .has_value());
     const QDir d(prefijo.path());
-    const QFileInfo programa(d.filePath("bin/quelvar"));
-    EXPECT_TRUE(programa.isFile());
-    EXPECT_TRUE(programa.isExecutable());
+    for (const char *nombre : {"bin/quelvar", "bin/quelvar-cli"}) {
+        SCOPED_TRACE(nombre);
+        const QFileInfo programa(d.filePath(QString::fromLatin1(nombre)));
+        EXPECT_TRUE(programa.isFile());
+        EXPECT_TRUE(programa.isExecutable());
+    }
     for (int lado : {16, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(lado);
         const QString ruta = QStringLiteral("share/icons/hicolor/%1x%1/apps/quelvar.png").arg(lado);
@@ -649,9 +652,12 @@ TEST(Recursos, InstalacionParaElEscritorio)
         {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo})
                     .has_value());
 
-    // The manual page and the package's documents, compressed as Debian wants: gzip with
-    // no name nor time (bytes 4 to 7 zero).
-    for (const char *nombre : {"share/man/man1/quelvar.1.gz", "share/doc/quelvar/changelog.gz"}) {
+    // The manual page and each package's documents, compressed as Debian wants: gzip with
+    // no name nor time (bytes 4 to 7 zero). quelvar's page is a link to quelvar-cli's.
+    EXPECT_EQ(QFileInfo(d.filePath("share/man/man1/quelvar.1.gz")).symLinkTarget(),
+        QFileInfo(d.filePath("share/man/man1/quelvar-cli.1.gz")).absoluteFilePath());
+    for (const char *nombre : {"share/man/man1/quelvar.1.gz", "share/man/man1/quelvar-cli.1.gz",
+             "share/doc/quelvar/changelog.gz", "share/doc/quelvar-cli/changelog.gz"}) {
         SCOPED_TRACE(nombre);
         const QByteArray gz = leer(d.filePath(QString::fromLatin1(nombre)));
         ASSERT_GT(gz.size(), 10);
@@ -664,9 +670,13 @@ TEST(Recursos, InstalacionParaElEscritorio)
             QStringLiteral("sh"), d.filePath("share/man/man1/quelvar.1.gz")});
     ASSERT_TRUE(manual.has_value());
     EXPECT_GE(manual->trimmed().toInt(), 8);
-    const QString copyright = QString::fromUtf8(leer(d.filePath("share/doc/quelvar/copyright")));
-    EXPECT_TRUE(copyright.contains(QStringLiteral("Los autores de quelvar")));
-    EXPECT_TRUE(copyright.contains(QStringLiteral("License: Expat")));
+    for (const char *paquete : {"quelvar", "quelvar-cli"}) {
+        SCOPED_TRACE(paquete);
+        const QString copyright = QString::fromUtf8(
+            leer(d.filePath(QStringLiteral("share/doc/%1/copyright").arg(QLatin1String(paquete)))));
+        EXPECT_TRUE(copyright.contains(QStringLiteral("Los autores de quelvar")));
+        EXPECT_TRUE(copyright.contains(QStringLiteral("License: Expat")));
+    }
 }
 
 // A dock finds the window's entry by the window's WM_CLASS: the real program's window, on

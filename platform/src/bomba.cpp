@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/bomba.h"
 
-#include <QCoreApplication>
-
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
@@ -126,11 +124,6 @@ void BombaEventos::DoEventsEnEspera()
 {
     const Vigilada vigilada(vigia_);
     entregarEnEspera();
-}
-
-void BombaEventos::entregar()
-{
-    QCoreApplication::processEvents();
 }
 
 void BombaEventos::entregarEnEspera()

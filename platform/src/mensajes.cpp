@@ -1,38 +1,46 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/mensajes.h"
 
-#include "texto_qt.h"
-
-#include <QApplication>
-#include <QMessageBox>
+#include <cstdio>
 
 namespace plataforma {
 
 namespace {
 
-class PresentadorQt final : public PresentadorMensajes
+// Without a toolkit: the text on standard error, each CR LF as a line break.
+class PresentadorTexto final : public PresentadorMensajes
 {
 public:
     void presentar(const Mensaje &mensaje) override
     {
-        const auto icono = mensaje.estilo == vbCritical ? QMessageBox::Critical
-            : mensaje.estilo == vbExclamation           ? QMessageBox::Warning
-                                                        : QMessageBox::NoIcon;
-        QMessageBox caja(icono, aQString(mensaje.titulo), aQString(mensaje.texto), QMessageBox::Ok,
-            QApplication::activeWindow());
-        caja.setTextFormat(Qt::PlainText);
-        caja.exec();
+        std::string texto;
+        for (std::size_t i = 0; i < mensaje.texto.size(); ++i) {
+            if (mensaje.texto.compare(i, 2, "\r\n") == 0)
+                ++i;
+            texto += mensaje.texto[i] == '\r' ? '\n' : mensaje.texto[i];
+        }
+        texto += '\n';
+        std::fwrite(texto.data(), 1, texto.size(), stderr);
+        std::fflush(stderr);
     }
 };
 
-PresentadorQt presentadorReal;
-PresentadorMensajes *presentadorActual = &presentadorReal;
+PresentadorTexto presentadorTexto;
+// The one under every substitution: the text one until a toolkit puts its own there.
+PresentadorMensajes *presentadorBase = &presentadorTexto;
+// The substitution in place; nullptr when none is.
+PresentadorMensajes *presentadorActual = nullptr;
 
 } // namespace
 
 void MsgBox(const std::string &texto, int estilo, const std::string &titulo)
 {
-    presentadorActual->presentar({texto, estilo, titulo});
+    (presentadorActual ? presentadorActual : presentadorBase)->presentar({texto, estilo, titulo});
+}
+
+void fijarPresentadorBase(PresentadorMensajes &presentador)
+{
+    presentadorBase = &presentador;
 }
 
 SustitucionPresentador::SustitucionPresentador(PresentadorMensajes &presentador)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plataforma/terminal.h"
 
-#include "texto_qt.h"
+#include "util/utf8.h"
 
 #include <atomic>
 #include <csignal>
@@ -67,7 +67,7 @@ int anchoTerminal(Flujo flujo) noexcept
 
 std::string comoLoMuestraUnControl(std::string_view texto)
 {
-    return desdeUtf8(texto).toStdString();
+    return util::utf8Reparado(texto);
 }
 
 CapturaInterrupcion::CapturaInterrupcion()

@@ -22,7 +22,7 @@ ResultadoPrograma correrQuelvarConEntrada(
     }
     const int entrada = open(entradaDe.c_str(), O_RDONLY | O_CLOEXEC);
     Lanzamiento l;
-    l.programa = QUELVAR_PROGRAMA;
+    l.programa = programaEnPrueba();
     l.argumentos = argumentos;
     l.entorno = entornoCon(
         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {"QT_QPA_PLATFORM=ninguna"});

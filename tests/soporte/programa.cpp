@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,7 +31,7 @@ Lanzamiento quelvar(
     const std::vector<std::string> &argumentos, const std::vector<std::string> *pantalla = nullptr)
 {
     Lanzamiento l;
-    l.programa = QUELVAR_PROGRAMA;
+    l.programa = programaEnPrueba();
     l.argumentos = argumentos;
     l.entorno = entornoCon({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
         pantalla ? *pantalla : std::vector<std::string> {"QT_QPA_PLATFORM=ninguna"});
@@ -37,6 +39,17 @@ Lanzamiento quelvar(
 }
 
 } // namespace
+
+bool pruebaCli()
+{
+    const char *valor = std::getenv("QUELVAR_PRUEBA_CLI");
+    return valor && std::string_view(valor) == "1";
+}
+
+const char *programaEnPrueba()
+{
+    return pruebaCli() ? QUELVAR_PROGRAMA_CLI : QUELVAR_PROGRAMA;
+}
 
 ResultadoPrograma correrQuelvar(const std::vector<std::string> &argumentos, unsigned segundos)
 {

@@ -16,6 +16,14 @@ struct ResultadoPrograma
     std::string error; // standard error (empty with the terminal)
 };
 
+// The program whose command line the tests run: quelvar, or quelvar-cli when the
+// environment has QUELVAR_PRUEBA_CLI=1 (ctest runs the command-line tests both ways; the
+// test program then also names its own command line quelvar-cli, see main.cpp).
+const char *programaEnPrueba();
+
+// Whether this run tests quelvar-cli.
+bool pruebaCli();
+
 // Every child here runs without a display at all: DISPLAY and WAYLAND_DISPLAY unset and
 // QT_QPA_PLATFORM naming no plugin, so anything that needs one fails.
 

@@ -91,8 +91,9 @@ public:
     }
 
 protected:
-    // Hands control to the toolkit: handles the pending events and returns.
-    virtual void entregar();
+    // Hands control to the toolkit: handles the pending events and returns (the window's
+    // pump: BombaQt, in bomba_qt.h).
+    virtual void entregar() = 0;
     // Hands control to the toolkit while waiting (DoEventsEnEspera): as entregar does.
     virtual void entregarEnEspera();
 

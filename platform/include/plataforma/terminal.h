@@ -29,8 +29,8 @@ DestinoSalida destinoSalida() noexcept;
 // Columns of the terminal behind the stream; 80 when it does not say.
 int anchoTerminal(Flujo flujo) noexcept;
 
-// Bytes as a text control shows them, back in UTF-8: bytes that are not valid UTF-8 become
-// U+FFFD, the rest is left as it is (a U+FEFF at the start too).
+// Bytes as a text control shows them, back in UTF-8: each byte that is not part of valid
+// UTF-8 becomes U+FFFD, the rest is left as it is (a U+FEFF at the start too).
 std::string comoLoMuestraUnControl(std::string_view texto);
 
 // Catches the interrupt key (SIGINT) while it lives: the first one only raises a flag that

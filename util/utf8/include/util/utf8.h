@@ -93,3 +93,67 @@ constexpr bool esUtf8(std::string_view texto) noexcept
 }
 
 } // namespace util
+
+namespace util {
+
+// What to do with a byte-order mark (EF BB BF) at the very start of the bytes.
+enum class MarcaInicial {
+    conservar, // a U+FEFF like any other character
+    quitar, // dropped, as a byte-order mark
+};
+
+// Bytes (UTF-8 by convention) as valid UTF-8 text: each valid character is kept as it is,
+// and each byte that does not begin one becomes U+FFFD on its own (a cut-off character or
+// an overlong form gives one U+FFFD per byte, and the next byte is looked at afresh). The
+// same text as Qt 6's UTF-8 decoder gives, without Qt.
+inline std::string utf8Reparado(
+    std::string_view bytes, MarcaInicial marca = MarcaInicial::conservar)
+{
+    if (marca == MarcaInicial::quitar && bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    std::string texto;
+    texto.reserve(bytes.size());
+    const std::size_t n = bytes.size();
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const auto entre = [](unsigned char b, unsigned char desde, unsigned char hasta) {
+        return b >= desde && b <= hasta;
+    };
+    std::size_t tramo = 0; // the start of the valid bytes not yet copied
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = byte(i);
+        std::size_t largo = 0;
+        if (c < 0x80) {
+            largo = 1;
+        } else if (entre(c, 0xC2, 0xDF)) {
+            largo = n - i >= 2 && esContinuacionUtf8(bytes[i + 1]) ? 2 : 0;
+        } else if (entre(c, 0xE0, 0xEF)) {
+            // The second byte's range rules out the overlong forms (E0) and the surrogates (ED).
+            const unsigned char desde = c == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char hasta = c == 0xED ? 0x9F : 0xBF;
+            largo
+                = n - i >= 3 && entre(byte(i + 1), desde, hasta) && esContinuacionUtf8(bytes[i + 2])
+                ? 3
+                : 0;
+        } else if (entre(c, 0xF0, 0xF4)) {
+            // Likewise the overlong forms (F0) and what lies past U+10FFFF (F4).
+            const unsigned char desde = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char hasta = c == 0xF4 ? 0x8F : 0xBF;
+            largo = n - i >= 4 && entre(byte(i + 1), desde, hasta)
+                    && esContinuacionUtf8(bytes[i + 2]) && esContinuacionUtf8(bytes[i + 3])
+                ? 4
+                : 0;
+        }
+        if (largo > 0) {
+            i += largo;
+            continue;
+        }
+        texto.append(bytes, tramo, i - tramo);
+        agregarUtf8(texto, reemplazoUnicode);
+        tramo = ++i;
+    }
+    texto.append(bytes, tramo, n - tramo);
+    return texto;
+}
+
+} // namespace util
