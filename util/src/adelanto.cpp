@@ -7,20 +7,16 @@
 #include "plataforma/hilo.h"
 
 #include <algorithm>
-#include <system_error>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 
 namespace util::detalle {
 
 namespace {
 
 using Reloj = std::chrono::steady_clock;
-
-// How long the end of a search waits for a worker that stays asleep in the kernel before
-// leaving it to end on its own.
-constexpr auto esperaUnion = std::chrono::milliseconds(150);
-// How often it looks at the workers meanwhile, and the longest it waits whatever they do.
-constexpr auto entreMiradasUnion = std::chrono::milliseconds(10);
-constexpr auto esperaMaximaUnion = std::chrono::seconds(2);
 
 // The bytes the listings taken ahead of the window may hold, beside the bound in items: a
 // few folders of 100,000 entries each, where the items alone would let every worker hold one.
@@ -162,7 +158,6 @@ struct Adelanto::Estado
     Cerrojo m;
     // Workers wait here for work or for room ahead.
     std::condition_variable_any trabajo;
-    std::condition_variable_any fin;
     unsigned trabajadoresEsperando = 0;
 
     // The work still to hand out, and the items taken and not yet replayed (nor given up
@@ -174,32 +169,11 @@ struct Adelanto::Estado
     std::string extension;
     PatronBuscado patron;
 
-    bool cancelado = false;
     Parada parada;
     Senal senal;
-    // Raised while the window's thread hands over to the toolkit (see cerrarPaso).
-    std::atomic<bool> pasoCerrado {false};
-
-    // Waits, before a worker opens a file, until the window's thread is out of its
-    // hand-over. Hand-overs are short (a few handlers, a repaint); a modal dialog opened
-    // from one keeps the workers waiting as it keeps the walk.
-    void esperarPaso() const
-    {
-        for (int vuelta = 0; pasoCerrado.load(std::memory_order_acquire); ++vuelta) {
-            if (vuelta < 64)
-                std::this_thread::yield();
-            else
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    }
     // The setup file the window waits for: after a stop, the only one still handed out.
     const CarpetaAdelantada *carpetaEsperada = nullptr;
     std::size_t setupEsperado = 0;
-
-    std::vector<bool> terminado;
-    // Each worker's thread id, once it has started.
-    std::vector<int> idHilos;
-    unsigned vivos = 0;
 
     void crearHija(CarpetaAdelantada &padre)
     {
@@ -346,9 +320,10 @@ namespace {
 class ReceptorAdelantado final : public ReceptorEscaneo
 {
 public:
-    ReceptorAdelantado(ArchivoAdelantado &archivo, const Adelanto::Estado &estado)
+    ReceptorAdelantado(ArchivoAdelantado &archivo, const Adelanto::Estado &estado, const Paso &paso)
         : archivo_(archivo)
         , estado_(estado)
+        , paso_(paso)
     { }
 
     bool abrir() override;
@@ -370,11 +345,12 @@ public:
 private:
     ArchivoAdelantado &archivo_;
     const Adelanto::Estado &estado_;
+    const Paso &paso_;
 };
 
 bool ReceptorAdelantado::abrir()
 {
-    estado_.esperarPaso();
+    paso_.esperar();
     return !estado_.parada.pedida() || archivo_.enCurso.load();
 }
 
@@ -389,154 +365,87 @@ std::size_t Adelanto::limitePara(unsigned hilos) noexcept
     return std::max<std::size_t>(256, 64 * static_cast<std::size_t>(hilos));
 }
 
-Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
-    const std::string &patron, unsigned hilos, std::size_t limite)
-    : estado_(std::make_shared<Estado>(patron, limite, limiteBytesAdelanto))
-{
-    hilos = std::max(1u, hilos);
-    Estado &e = *estado_;
-    e.incluirSubdirs = incluirSubdirs;
-    e.extension = mayusculas(extension);
-    e.raiz = std::make_shared<CarpetaAdelantada>();
-    e.raiz->ruta = ruta;
-    e.raiz->yo = e.raiz;
-    e.cola.poner(Lugar::carpeta(*e.raiz));
-    e.terminado.assign(hilos, false);
-    e.idHilos.assign(hilos, 0);
-    e.vivos = hilos;
-
-    hilos_.reserve(hilos);
-    for (unsigned i = 0; i < hilos; ++i) {
-        try {
-            lanzar(i);
-        } catch (const std::system_error &) {
-            // No more threads to be had: the search goes on with those it has, and with
-            // none it cannot start (the caller shows the error).
-            const std::lock_guard l(e.m);
-            e.vivos = static_cast<unsigned>(hilos_.size());
-            if (hilos_.empty())
-                throw;
-            break;
-        }
-    }
-}
-
-void Adelanto::lanzar(unsigned i)
-{
-    {
-        hilos_.emplace_back([estado = estado_, i] {
-            Estado &e = *estado;
-            // The window's thread, which alone shows the results, comes first.
-            plataforma::cederPrioridad();
-            const plataforma::FileSystemObject fso;
-            std::unique_lock l(e.m);
-            e.idHilos[i] = plataforma::idHilo();
-            Trabajo t;
-            while (!e.cancelado) {
-                if (!e.tomar(t)) {
-                    ++e.trabajadoresEsperando;
-                    e.trabajo.wait(l);
-                    --e.trabajadoresEsperando;
-                    continue;
-                }
-                l.unlock();
-                if (t.archivos.empty()) {
-                    Listado listado;
-                    auto carpeta = buscarCarpeta(fso, t.carpeta->ruta, listado);
-                    if (carpeta) {
-                        // A small folder is read at once, weighed when it is published: no
-                        // more turns of the lock for it than before.
-                        const std::size_t estimados = bytesEstimados(*carpeta);
-                        if (estimados > bytesSinReserva) {
-                            l.lock();
-                            if (!e.reservar(*t.carpeta, estimados)) {
-                                t = Trabajo {};
-                                continue;
-                            }
-                            l.unlock();
-                        }
-                        leerCarpeta(
-                            fso, std::move(carpeta), e.incluirSubdirs, e.extension, listado);
-                    }
-                    l.lock();
-                    e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
-                    l.unlock();
-                    e.senal.avisar();
-                }
-                for (auto &[puntero, ruta] : t.archivos) {
-                    ArchivoAdelantado &a = *puntero;
-                    ReceptorAdelantado receptor(a, e);
-                    a.escaneo = escanearArchivo(ArchivoEnDisco(ruta), e.patron, true, receptor);
-                    a.hecho.store(true);
-                    e.senal.avisar();
-                }
-                l.lock();
-                // Dropped under the lock: the window may be dropping its own share.
-                t = Trabajo {};
-            }
-            e.terminado[i] = true;
-            --e.vivos;
-            e.fin.notify_all();
-        });
-    }
-}
-
 namespace {
 
-// Waits, with `l` held on entry and on return, until every worker has ended, or until
-// those left have stayed asleep in the kernel for `esperaUnion`: those may be in a read that
-// never returns (a share that does not answer). A worker on a processor, or waiting for one
-// on a busy machine, soon sees the cancel and is waited for.
-void esperarFin(Adelanto::Estado &e, std::unique_lock<Cerrojo> &l)
+// The state of a search of `ruta`, its chosen folder the first work to hand out.
+std::shared_ptr<Adelanto::Estado> prepararEstado(const std::string &ruta, bool incluirSubdirs,
+    const std::string &extension, const std::string &patron, std::size_t limite)
 {
-    const auto inicio = Reloj::now();
-    std::vector<Reloj::time_point> visto(e.terminado.size(), inicio);
-    while (!e.fin.wait_for(l, entreMiradasUnion, [&e] { return e.vivos == 0; })) {
-        const auto ahora = Reloj::now();
-        if (ahora - inicio >= esperaMaximaUnion)
-            return;
-        const std::vector<bool> terminado = e.terminado;
-        const std::vector<int> ids = e.idHilos;
-        // Not under the lock: a worker waiting for it would look asleep.
+    auto e = std::make_shared<Adelanto::Estado>(patron, limite, limiteBytesAdelanto);
+    e->incluirSubdirs = incluirSubdirs;
+    e->extension = mayusculas(extension);
+    e->raiz = std::make_shared<CarpetaAdelantada>();
+    e->raiz->ruta = ruta;
+    e->raiz->yo = e->raiz;
+    e->cola.poner(Lugar::carpeta(*e->raiz));
+    return e;
+}
+
+// One worker: takes the first work in the walk's order that may be taken, does it outside
+// the lock and publishes it, until its token is raised.
+void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &paso)
+{
+    const plataforma::FileSystemObject fso;
+    std::unique_lock l(e.m);
+    Trabajo t;
+    while (!parar.stop_requested()) {
+        ++e.trabajadoresEsperando;
+        const bool tomado = e.trabajo.wait(l, parar, [&] { return e.tomar(t); });
+        --e.trabajadoresEsperando;
+        if (!tomado || parar.stop_requested())
+            break;
         l.unlock();
-        bool dormidos = true;
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (terminado[i])
-                continue;
-            if (ids[i] == 0 || plataforma::enEjecucion(ids[i]))
-                visto[i] = ahora;
-            if (ahora - visto[i] < esperaUnion)
-                dormidos = false;
+        if (t.archivos.empty()) {
+            Listado listado;
+            auto carpeta = buscarCarpeta(fso, t.carpeta->ruta, listado);
+            if (carpeta) {
+                // A small folder is read at once, weighed when it is published: no more
+                // turns of the lock for it than before.
+                const std::size_t estimados = bytesEstimados(*carpeta);
+                if (estimados > bytesSinReserva) {
+                    l.lock();
+                    if (!e.reservar(*t.carpeta, estimados)) {
+                        t = Trabajo {};
+                        continue;
+                    }
+                    l.unlock();
+                }
+                leerCarpeta(fso, std::move(carpeta), e.incluirSubdirs, e.extension, listado);
+            }
+            l.lock();
+            e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
+            l.unlock();
+            e.senal.avisar();
+        }
+        for (auto &[puntero, ruta] : t.archivos) {
+            ArchivoAdelantado &a = *puntero;
+            ReceptorAdelantado receptor(a, e, paso);
+            a.escaneo = escanearArchivo(ArchivoEnDisco(ruta), e.patron, true, receptor);
+            a.hecho.store(true);
+            e.senal.avisar();
         }
         l.lock();
-        if (dormidos)
-            return;
+        // Dropped under the lock: the window may be dropping its own share.
+        t = Trabajo {};
     }
+    t = Trabajo {};
 }
 
 } // namespace
 
+Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
+    const std::string &patron, unsigned hilos, std::size_t limite)
+    : estado_(prepararEstado(ruta, incluirSubdirs, extension, patron, limite))
+    , tripulacion_(hilos, [estado = estado_](std::stop_token parar, const Paso &paso) {
+        trabajar(*estado, parar, paso);
+    })
+{ }
+
 Adelanto::~Adelanto()
 {
-    Estado &e = *estado_;
-    std::unique_lock l(e.m);
-    e.cancelado = true;
-    e.parada.pedir();
-    // A hand-over cut short must not leave the workers at the gate.
-    e.pasoCerrado.store(false);
-    e.trabajo.notify_all();
-    esperarFin(e, l);
-    for (std::size_t i = 0; i < hilos_.size(); ++i) {
-        if (e.terminado[i]) {
-            l.unlock();
-            hilos_[i].join();
-            l.lock();
-        } else {
-            // Blocked in the kernel (a read of a share that does not answer): it holds its
-            // own share of the state and ends on its own if the read ever returns.
-            hilos_[i].detach();
-        }
-    }
+    // Seen by a worker in a scan at once: it gives its file up.
+    estado_->parada.pedir();
+    tripulacion_.terminar();
 }
 
 std::shared_ptr<CarpetaAdelantada> Adelanto::raiz() const
@@ -558,12 +467,12 @@ CarpetaAdelantada &Adelanto::hija(CarpetaAdelantada &padre, std::size_t c)
 
 void Adelanto::cerrarPaso() noexcept
 {
-    estado_->pasoCerrado.store(true, std::memory_order_seq_cst);
+    tripulacion_.paso().cerrar();
 }
 
 void Adelanto::abrirPaso() noexcept
 {
-    estado_->pasoCerrado.store(false, std::memory_order_release);
+    tripulacion_.paso().abrir();
 }
 
 const Parada &Adelanto::parada() const noexcept
