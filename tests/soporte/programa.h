@@ -14,6 +14,7 @@ struct ResultadoPrograma
     int estado = -1;
     std::string salida; // standard output (with the terminal: everything the terminal got)
     std::string error; // standard error (empty with the terminal)
+    long cambiosDeContexto = 0; // as Fin counts them
 };
 
 // Every child here runs without a display at all: DISPLAY and WAYLAND_DISPLAY unset and

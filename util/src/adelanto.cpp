@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "adelanto.h"
 
+#include "util/hilos.h"
 #include "util/mayusculas.h"
 
 #include "plataforma/entrada.h"
@@ -156,9 +157,22 @@ struct Adelanto::Estado
     { }
 
     Cerrojo m;
-    // Workers wait here for work or for room ahead.
-    std::condition_variable_any trabajo;
-    unsigned trabajadoresEsperando = 0;
+    // A worker asleep for want of work or of room ahead, until one with some for it wakes
+    // it (or its token is raised).
+    struct Dormido
+    {
+        std::condition_variable_any despertar;
+        bool despierto = false;
+    };
+    // The workers asleep, the last to fall asleep on top and woken first: the few workers
+    // the work needs at a time take turns with their caches warm, and the rest sleep on.
+    std::vector<Dormido *> dormidos;
+    // Workers with work in hand, and how many may have it at once: no more than the
+    // processors the default would take. More workers only hand the lock from one to
+    // another (64 on 15 processors spent most of their time in its futex) and each other's
+    // processor; those beyond wait for a turn.
+    unsigned activos = 0;
+    unsigned maxActivos = 1;
 
     // The work still to hand out, and the items taken and not yet replayed (nor given up
     // by the window).
@@ -302,12 +316,29 @@ struct Adelanto::Estado
         cola.purgar(c);
     }
 
-    // Wakes as many waiting workers as there may be new items for, and no more: a
-    // worker woken for nothing still takes the lock.
-    void despertarTrabajadores(std::size_t items = 1)
+    // Wakes as many waiting workers as there may be work for, `porTrabajador` items each,
+    // and no more: a worker woken for nothing still takes the lock, and with many workers
+    // the lock's hand-offs between them cost more than the work itself.
+    void despertarTrabajadores(std::size_t items = 1, std::size_t porTrabajador = 1)
     {
-        for (std::size_t i = 0; i < std::min<std::size_t>(items, trabajadoresEsperando); ++i)
-            trabajo.notify_one();
+        const std::size_t trabajos = std::min<std::size_t>(
+            (items + porTrabajador - 1) / porTrabajador, maxActivos - activos);
+        for (std::size_t i = 0; i < trabajos && !dormidos.empty(); ++i)
+            despertarUno();
+    }
+
+    void despertarTodos()
+    {
+        while (!dormidos.empty())
+            despertarUno();
+    }
+
+    void despertarUno()
+    {
+        Dormido *d = dormidos.back();
+        dormidos.pop_back();
+        d->despierto = true;
+        d->despertar.notify_one();
     }
 };
 
@@ -362,6 +393,8 @@ bool ReceptorAdelantado::abrir()
 // error, a folder's listing).
 std::size_t Adelanto::limitePara(unsigned hilos) noexcept
 {
+    // Counted for the workers that may have work in hand at once.
+    hilos = std::min(hilos, hilosPorDefecto());
     return std::max<std::size_t>(256, 64 * static_cast<std::size_t>(hilos));
 }
 
@@ -369,9 +402,10 @@ namespace {
 
 // The state of a search of `ruta`, its chosen folder the first work to hand out.
 std::shared_ptr<Adelanto::Estado> prepararEstado(const std::string &ruta, bool incluirSubdirs,
-    const std::string &extension, const std::string &patron, std::size_t limite)
+    const std::string &extension, const std::string &patron, unsigned hilos, std::size_t limite)
 {
     auto e = std::make_shared<Adelanto::Estado>(patron, limite, limiteBytesAdelanto);
+    e->maxActivos = std::min(std::max(1u, hilos), hilosPorDefecto());
     e->incluirSubdirs = incluirSubdirs;
     e->extension = mayusculas(extension);
     e->raiz = std::make_shared<CarpetaAdelantada>();
@@ -388,12 +422,15 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
     const plataforma::FileSystemObject fso;
     std::unique_lock l(e.m);
     Trabajo t;
+    Adelanto::Estado::Dormido yo;
     while (!parar.stop_requested()) {
-        ++e.trabajadoresEsperando;
-        const bool tomado = e.trabajo.wait(l, parar, [&] { return e.tomar(t); });
-        --e.trabajadoresEsperando;
-        if (!tomado || parar.stop_requested())
-            break;
+        if (e.activos >= e.maxActivos || !e.tomar(t)) {
+            yo.despierto = false;
+            e.dormidos.push_back(&yo);
+            yo.despertar.wait(l, parar, [&yo] { return yo.despierto; });
+            continue;
+        }
+        ++e.activos;
         l.unlock();
         if (t.archivos.empty()) {
             Listado listado;
@@ -405,6 +442,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
                 if (estimados > bytesSinReserva) {
                     l.lock();
                     if (!e.reservar(*t.carpeta, estimados)) {
+                        --e.activos;
                         t = Trabajo {};
                         continue;
                     }
@@ -425,9 +463,12 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
             e.senal.avisar();
         }
         l.lock();
+        --e.activos;
         // Dropped under the lock: the window may be dropping its own share.
         t = Trabajo {};
     }
+    // Raised asleep: nobody may wake it any more.
+    std::erase(e.dormidos, &yo);
     t = Trabajo {};
 }
 
@@ -435,7 +476,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
 
 Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
     const std::string &patron, unsigned hilos, std::size_t limite)
-    : estado_(prepararEstado(ruta, incluirSubdirs, extension, patron, limite))
+    : estado_(prepararEstado(ruta, incluirSubdirs, extension, patron, hilos, limite))
     , tripulacion_(hilos, [estado = estado_](std::stop_token parar, const Paso &paso) {
         trabajar(*estado, parar, paso);
     })
@@ -494,7 +535,7 @@ void Adelanto::parar()
     // more of them.
     e.parada.pedir();
     std::lock_guard l(e.m);
-    e.trabajo.notify_all();
+    e.despertarTodos();
 }
 
 void Adelanto::vaciarConsumidos()
@@ -505,7 +546,8 @@ void Adelanto::vaciarConsumidos()
     {
         Estado &e = *estado_;
         std::lock_guard l(e.m);
-        e.despertarTrabajadores(devolverConsumidos());
+        // The room handed back is taken a turn of files at a time.
+        e.despertarTrabajadores(devolverConsumidos(), archivosPorTurno);
     }
     // The listings were made, and so are freed, in the workers' heaps: without this, each
     // worker's heap keeps the largest it ever held.
