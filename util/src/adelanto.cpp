@@ -37,8 +37,20 @@ constexpr std::size_t archivosPorTurno = 4;
 struct Trabajo
 {
     std::shared_ptr<CarpetaAdelantada> carpeta;
-    // A listing when empty; else consecutive setup files of the folder and their paths.
-    std::vector<std::pair<std::shared_ptr<ArchivoAdelantado>, std::string>> archivos;
+    // A listing when empty; else consecutive setup files of the folder and their indices
+    // among its setup files (their paths are read outside the lock: a listing published
+    // no longer changes).
+    std::vector<std::pair<std::shared_ptr<ArchivoAdelantado>, std::size_t>> archivos;
+    // Results made ready outside the lock, for the next files handed out: nothing is
+    // allocated while the lock is held for a turn of files.
+    std::vector<std::shared_ptr<ArchivoAdelantado>> reserva;
+
+    // Lets go of the work done, keeping what may be used again.
+    void soltar() noexcept
+    {
+        carpeta.reset();
+        archivos.clear();
+    }
 };
 
 // The file-system operations that one call of the walk makes on its folder, in its order,
@@ -227,10 +239,10 @@ struct Adelanto::Estado
                 cola.quitar(*e);
                 c.estado = CarpetaAdelantada::Estado::listando;
                 cola.tomar(*e, c.bytesEstimados);
-                t = Trabajo {c.yo.lock(), {}};
+                t.carpeta = c.yo.lock();
                 return true;
             }
-            t = Trabajo {c.yo.lock(), {}};
+            t.carpeta = c.yo.lock();
             cola.quitar(*e);
             // After a stop only the file the window waits for is handed out.
             const std::size_t cuantos = parada.pedida() ? 1 : archivosPorTurno;
@@ -239,17 +251,23 @@ struct Adelanto::Estado
                 const Lugar lugar = Lugar::archivo(c, k);
                 if (!cola.cabe(lugar))
                     break;
-                auto archivo = std::make_shared<ArchivoAdelantado>();
+                std::shared_ptr<ArchivoAdelantado> archivo;
+                if (t.reserva.empty()) {
+                    archivo = std::make_shared<ArchivoAdelantado>();
+                } else {
+                    archivo = std::move(t.reserva.back());
+                    t.reserva.pop_back();
+                }
                 c.escaneos[k] = archivo;
                 c.tomados[k].store(archivo.get(), std::memory_order_release);
                 ++c.siguienteSetup;
                 cola.tomar(lugar);
-                t.archivos.emplace_back(std::move(archivo), c.archivos[c.setup[k]].Path());
+                t.archivos.emplace_back(std::move(archivo), k);
             }
             if (c.siguienteSetup < c.setup.size())
                 cola.poner(Lugar::archivo(c, c.siguienteSetup));
             if (t.archivos.empty()) {
-                t = Trabajo {};
+                t.soltar();
                 return false;
             }
             return true;
@@ -443,7 +461,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
                     l.lock();
                     if (!e.reservar(*t.carpeta, estimados)) {
                         --e.activos;
-                        t = Trabajo {};
+                        t.soltar();
                         continue;
                     }
                     l.unlock();
@@ -455,17 +473,23 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
             l.unlock();
             e.senal.avisar();
         }
-        for (auto &[puntero, ruta] : t.archivos) {
+        const CarpetaAdelantada &c = *t.carpeta;
+        for (auto &[puntero, k] : t.archivos) {
             ArchivoAdelantado &a = *puntero;
             ReceptorAdelantado receptor(a, e, paso);
-            a.escaneo = escanearArchivo(ArchivoEnDisco(ruta), e.patron, true, receptor);
+            a.escaneo = escanearArchivo(
+                ArchivoEnDisco(c.archivos[c.setup[k]].Path()), e.patron, true, receptor);
             a.hecho.store(true);
             e.senal.avisar();
         }
+        // Its files' results are the window's now; the next turn's are made before the lock.
+        t.archivos.clear();
+        while (t.reserva.size() < archivosPorTurno)
+            t.reserva.push_back(std::make_shared<ArchivoAdelantado>());
         l.lock();
         --e.activos;
         // Dropped under the lock: the window may be dropping its own share.
-        t = Trabajo {};
+        t.soltar();
     }
     // Raised asleep: nobody may wake it any more.
     std::erase(e.dormidos, &yo);
