@@ -185,6 +185,9 @@ struct Adelanto::Estado
     // processor; those beyond wait for a turn.
     unsigned activos = 0;
     unsigned maxActivos = 1;
+    // Woken and not yet back at the work: counted as having it, or every hand-back before
+    // they run would wake more.
+    unsigned despertando = 0;
 
     // The work still to hand out, and the items taken and not yet replayed (nor given up
     // by the window).
@@ -339,8 +342,10 @@ struct Adelanto::Estado
     // the lock's hand-offs between them cost more than the work itself.
     void despertarTrabajadores(std::size_t items = 1, std::size_t porTrabajador = 1)
     {
-        const std::size_t trabajos = std::min<std::size_t>(
-            (items + porTrabajador - 1) / porTrabajador, maxActivos - activos);
+        const unsigned ocupados = activos + despertando;
+        const std::size_t trabajos
+            = std::min<std::size_t>((items + porTrabajador - 1) / porTrabajador,
+                maxActivos > ocupados ? maxActivos - ocupados : 0);
         for (std::size_t i = 0; i < trabajos && !dormidos.empty(); ++i)
             despertarUno();
     }
@@ -356,6 +361,7 @@ struct Adelanto::Estado
         Dormido *d = dormidos.back();
         dormidos.pop_back();
         d->despierto = true;
+        ++despertando;
         d->despertar.notify_one();
     }
 };
@@ -445,7 +451,8 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
         if (e.activos >= e.maxActivos || !e.tomar(t)) {
             yo.despierto = false;
             e.dormidos.push_back(&yo);
-            yo.despertar.wait(l, parar, [&yo] { return yo.despierto; });
+            if (yo.despertar.wait(l, parar, [&yo] { return yo.despierto; }))
+                --e.despertando;
             continue;
         }
         ++e.activos;
