@@ -10,6 +10,7 @@
 #include "colaRecorrido.h"
 #include "parada.h"
 #include "senal.h"
+#include "tripulacion.h"
 
 #include "util/escaneo.h"
 
@@ -17,16 +18,11 @@
 #include "plataforma/fso.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace util::detalle {
@@ -91,7 +87,7 @@ class Adelanto
 public:
     // Starts `hilos` workers on the walk of `ruta` (subfolders too when `incluirSubdirs`),
     // taking files whose extension is `extension` but for case, at most `limite` items
-    // ahead of the window.
+    // ahead of the window. Throws std::system_error when no worker can be started.
     Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
         const std::string &patron, unsigned hilos, std::size_t limite);
     // Stops the workers and joins them; one still blocked in the kernel after a short while
@@ -166,8 +162,6 @@ private:
     void vaciarConsumidos();
     // The same, with the lock held; says how many were handed back.
     std::size_t devolverConsumidos();
-    // Starts worker `i`. Throws std::system_error when no thread can be started.
-    void lanzar(unsigned i);
 
     std::shared_ptr<Estado> estado_;
     // Replayed, not yet handed back (in batches, to take the lock less often): the place,
@@ -183,7 +177,8 @@ private:
     std::vector<std::pair<CarpetaAdelantada *, std::size_t>> dejadas_;
     // The bytes of the listings of those subfolders.
     std::size_t bytesDejados_ = 0;
-    std::vector<std::thread> hilos_;
+    // Last: its workers start once everything above is there, and end before it goes.
+    Tripulacion tripulacion_;
 };
 
 } // namespace util::detalle
