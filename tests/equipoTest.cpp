@@ -14,6 +14,7 @@
 #include "soporte/arbol.h"
 #include "soporte/dispositivosPrueba.h"
 #include "soporte/programa.h"
+#include "soporte/variable.h"
 
 #include <gtest/gtest.h>
 
@@ -126,34 +127,7 @@ std::string valor(const std::string &objeto, const std::string &clave)
     return objeto.substr(i, objeto.find_first_of(",}", i) - i);
 }
 
-// Sets an environment variable for the children of one test, and puts back what was there.
-class Variable
-{
-public:
-    Variable(const char *nombre, const std::string &valor)
-        : nombre_(nombre)
-    {
-        if (const char *antes = std::getenv(nombre)) {
-            antes_ = antes;
-            habia_ = true;
-        }
-        setenv(nombre, valor.c_str(), 1);
-    }
-    ~Variable()
-    {
-        if (habia_)
-            setenv(nombre_, antes_.c_str(), 1);
-        else
-            unsetenv(nombre_);
-    }
-    Variable(const Variable &) = delete;
-    Variable &operator=(const Variable &) = delete;
-
-private:
-    const char *nombre_;
-    std::string antes_;
-    bool habia_ = false;
-};
+using prueba::Variable;
 
 // A USB tree: a mouse that leaves its class to its one interface, a composite device by
 // interface association and one by class 00, a device of its own class with no interface,

@@ -12,11 +12,13 @@
 #include "soporte/arbol.h"
 #include "soporte/programa.h"
 #include "soporte/sinPrivilegios.h"
+#include "soporte/variable.h"
 #include "soporte/ventanaPrueba.h"
 
 #include "util/busqueda.h"
 #include "util/dispositivos.h"
 #include "util/estado.h"
+#include "util/hilos.h"
 #include "util/textoMostrado.h"
 #include "util/utf8.h"
 
@@ -29,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #endif
 
@@ -968,6 +971,35 @@ TEST(FormatoSalida, Utf8Base64YJson)
         EXPECT_EQ(base64(entrada), salida);
     EXPECT_EQ(cadenaJson(std::string("\"\\/\b\f\n\r\t\x1F\x7F é\0", 14)),
         std::string("\"\\\"\\\\/\\b\\f\\n\\r\\t\\u001f\x7F é\\u0000\""));
+}
+
+// The most workers the variable allows on one folder of 200,000 empty setup files and a
+// last one that matches: the match is listed, and the workers beyond what the processors
+// run wait for a turn, asleep, rather than hand the lock from one to another. Once, the
+// process switched threads some 440,000 times here, over two for each file; now far fewer
+// than one a file.
+TEST(MuchosTrabajadores, EnUnaCarpetaAnchaNoSeEstorban)
+{
+    constexpr long vacios = 200000;
+    prueba::Arbol arbol;
+    const std::filesystem::path carpeta = arbol.ruta("ancha");
+    std::filesystem::create_directories(carpeta);
+    for (long i = 0; i < vacios; ++i) {
+        char nombre[24];
+        std::snprintf(nombre, sizeof nombre, "a%06ld.inf", i);
+        const int fd = ::open((carpeta / nombre).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const std::string linea = "%d% = i, PCI\\VEN_8086&DEV_1234";
+    arbol.archivo("ancha/z.inf", linea + "\r\n");
+    const prueba::Variable hilos("QUELVAR_HILOS", std::to_string(util::maxHilos));
+
+    const auto res = correrQuelvar({carpeta.string(), "8086", "1234"}, 120);
+
+    EXPECT_EQ(res.estado, 0) << res.error;
+    EXPECT_EQ(res.salida, arbol.ruta("ancha/z.inf") + ":" + linea + "\n");
+    EXPECT_LT(res.cambiosDeContexto, vacios);
 }
 
 } // namespace

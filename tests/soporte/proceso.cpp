@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,7 +174,9 @@ Fin recoger(pid_t pid, std::vector<std::pair<int, std::string *>> fuentes, unsig
     }
     for (auto &[fd, destino] : fuentes)
         close(fd);
-    while (waitpid(pid, &fin.crudo, 0) < 0 && errno == EINTR) { }
+    rusage uso {};
+    while (wait4(pid, &fin.crudo, 0, &uso) < 0 && errno == EINTR) { }
+    fin.cambiosDeContexto = uso.ru_nvcsw + uso.ru_nivcsw;
     return fin;
 }
 

@@ -59,6 +59,9 @@ struct Fin
 {
     bool aTiempo = true; // false when it was killed because time ran out
     int crudo = 0; // the status waitpid gave
+    // The times its threads gave up a processor or had it taken (voluntary and involuntary
+    // context switches), from the kernel's account of the child.
+    long cambiosDeContexto = 0;
     // The exit status, or 128 + the signal that ended it; -1 when it had to be killed.
     int estado() const noexcept;
 };

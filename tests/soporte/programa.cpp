@@ -230,7 +230,9 @@ ResultadoPrograma QuelvarEnCurso::terminar(unsigned segundos)
     std::vector<std::pair<int, std::string *>> fuentes {{error_, &r.error}};
     if (salida_ >= 0)
         fuentes.push_back({salida_, &r.salida});
-    r.estado = recoger(pid_, fuentes, segundos).estado();
+    const Fin fin = recoger(pid_, fuentes, segundos);
+    r.estado = fin.estado();
+    r.cambiosDeContexto = fin.cambiosDeContexto;
     pid_ = -1;
     salida_ = -1;
     return r;

@@ -14,6 +14,7 @@ struct ResultadoPrograma
     int estado = -1;
     std::string salida; // standard output (with the terminal: everything the terminal got)
     std::string error; // standard error (empty with the terminal)
+    long cambiosDeContexto = 0; // as Fin counts them
 };
 
 // The program whose command line the tests run: quelvar, or quelvar-cli when the

@@ -1,26 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "adelanto.h"
 
+#include "util/hilos.h"
 #include "util/mayusculas.h"
 
 #include "plataforma/entrada.h"
 #include "plataforma/hilo.h"
 
 #include <algorithm>
-#include <system_error>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 
 namespace util::detalle {
 
 namespace {
 
 using Reloj = std::chrono::steady_clock;
-
-// How long the end of a search waits for a worker that stays asleep in the kernel before
-// leaving it to end on its own.
-constexpr auto esperaUnion = std::chrono::milliseconds(150);
-// How often it looks at the workers meanwhile, and the longest it waits whatever they do.
-constexpr auto entreMiradasUnion = std::chrono::milliseconds(10);
-constexpr auto esperaMaximaUnion = std::chrono::seconds(2);
 
 // The bytes the listings taken ahead of the window may hold, beside the bound in items: a
 // few folders of 100,000 entries each, where the items alone would let every worker hold one.
@@ -40,8 +37,20 @@ constexpr std::size_t archivosPorTurno = 4;
 struct Trabajo
 {
     std::shared_ptr<CarpetaAdelantada> carpeta;
-    // A listing when empty; else consecutive setup files of the folder and their paths.
-    std::vector<std::pair<std::shared_ptr<ArchivoAdelantado>, std::string>> archivos;
+    // A listing when empty; else consecutive setup files of the folder and their indices
+    // among its setup files (their paths are read outside the lock: a listing published
+    // no longer changes).
+    std::vector<std::pair<std::shared_ptr<ArchivoAdelantado>, std::size_t>> archivos;
+    // Results made ready outside the lock, for the next files handed out: nothing is
+    // allocated while the lock is held for a turn of files.
+    std::vector<std::shared_ptr<ArchivoAdelantado>> reserva;
+
+    // Lets go of the work done, keeping what may be used again.
+    void soltar() noexcept
+    {
+        carpeta.reset();
+        archivos.clear();
+    }
 };
 
 // The file-system operations that one call of the walk makes on its folder, in its order,
@@ -187,10 +196,25 @@ struct Adelanto::Estado
     { }
 
     Cerrojo m;
-    // Workers wait here for work or for room ahead.
-    std::condition_variable_any trabajo;
-    std::condition_variable_any fin;
-    unsigned trabajadoresEsperando = 0;
+    // A worker asleep for want of work or of room ahead, until one with some for it wakes
+    // it (or its token is raised).
+    struct Dormido
+    {
+        std::condition_variable_any despertar;
+        bool despierto = false;
+    };
+    // The workers asleep, the last to fall asleep on top and woken first: the few workers
+    // the work needs at a time take turns with their caches warm, and the rest sleep on.
+    std::vector<Dormido *> dormidos;
+    // Workers with work in hand, and how many may have it at once: no more than the
+    // processors the default would take. More workers only hand the lock from one to
+    // another (64 on 15 processors spent most of their time in its futex) and each other's
+    // processor; those beyond wait for a turn.
+    unsigned activos = 0;
+    unsigned maxActivos = 1;
+    // Woken and not yet back at the work: counted as having it, or every hand-back before
+    // they run would wake more.
+    unsigned despertando = 0;
 
     // The work still to hand out, and the items taken and not yet replayed (nor given up
     // by the window).
@@ -207,32 +231,11 @@ struct Adelanto::Estado
     std::string extension;
     PatronBuscado patron;
 
-    bool cancelado = false;
     Parada parada;
     Senal senal;
-    // Raised while the window's thread hands over to the toolkit (see cerrarPaso).
-    std::atomic<bool> pasoCerrado {false};
-
-    // Waits, before a worker opens a file, until the window's thread is out of its
-    // hand-over. Hand-overs are short (a few handlers, a repaint); a modal dialog opened
-    // from one keeps the workers waiting as it keeps the walk.
-    void esperarPaso() const
-    {
-        for (int vuelta = 0; pasoCerrado.load(std::memory_order_acquire); ++vuelta) {
-            if (vuelta < 64)
-                std::this_thread::yield();
-            else
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    }
     // The setup file the window waits for: after a stop, the only one still handed out.
     const CarpetaAdelantada *carpetaEsperada = nullptr;
     std::size_t setupEsperado = 0;
-
-    std::vector<bool> terminado;
-    // Each worker's thread id, once it has started.
-    std::vector<int> idHilos;
-    unsigned vivos = 0;
 
     void crearHija(CarpetaAdelantada &padre)
     {
@@ -274,10 +277,10 @@ struct Adelanto::Estado
                 cola.quitar(*e);
                 c.estado = CarpetaAdelantada::Estado::listando;
                 cola.tomar(*e, c.bytesEstimados);
-                t = Trabajo {c.yo.lock(), {}};
+                t.carpeta = c.yo.lock();
                 return true;
             }
-            t = Trabajo {c.yo.lock(), {}};
+            t.carpeta = c.yo.lock();
             cola.quitar(*e);
             // After a stop only the file the window waits for is handed out.
             const std::size_t cuantos = parada.pedida() ? 1 : archivosPorTurno;
@@ -286,17 +289,23 @@ struct Adelanto::Estado
                 const Lugar lugar = Lugar::archivo(c, k);
                 if (!cola.cabe(lugar))
                     break;
-                auto archivo = std::make_shared<ArchivoAdelantado>();
+                std::shared_ptr<ArchivoAdelantado> archivo;
+                if (t.reserva.empty()) {
+                    archivo = std::make_shared<ArchivoAdelantado>();
+                } else {
+                    archivo = std::move(t.reserva.back());
+                    t.reserva.pop_back();
+                }
                 c.escaneos[k] = archivo;
                 c.tomados[k].store(archivo.get(), std::memory_order_release);
                 ++c.siguienteSetup;
                 cola.tomar(lugar);
-                t.archivos.emplace_back(std::move(archivo), c.archivos[c.setup[k]].Path());
+                t.archivos.emplace_back(std::move(archivo), k);
             }
             if (c.siguienteSetup < c.setup.size())
                 cola.poner(Lugar::archivo(c, c.siguienteSetup));
             if (t.archivos.empty()) {
-                t = Trabajo {};
+                t.soltar();
                 return false;
             }
             return true;
@@ -363,12 +372,32 @@ struct Adelanto::Estado
         cola.purgar(c);
     }
 
-    // Wakes as many waiting workers as there may be new items for, and no more: a
-    // worker woken for nothing still takes the lock.
-    void despertarTrabajadores(std::size_t items = 1)
+    // Wakes as many waiting workers as there may be work for, `porTrabajador` items each,
+    // and no more: a worker woken for nothing still takes the lock, and with many workers
+    // the lock's hand-offs between them cost more than the work itself.
+    void despertarTrabajadores(std::size_t items = 1, std::size_t porTrabajador = 1)
     {
-        for (std::size_t i = 0; i < std::min<std::size_t>(items, trabajadoresEsperando); ++i)
-            trabajo.notify_one();
+        const unsigned ocupados = activos + despertando;
+        const std::size_t trabajos
+            = std::min<std::size_t>((items + porTrabajador - 1) / porTrabajador,
+                maxActivos > ocupados ? maxActivos - ocupados : 0);
+        for (std::size_t i = 0; i < trabajos && !dormidos.empty(); ++i)
+            despertarUno();
+    }
+
+    void despertarTodos()
+    {
+        while (!dormidos.empty())
+            despertarUno();
+    }
+
+    void despertarUno()
+    {
+        Dormido *d = dormidos.back();
+        dormidos.pop_back();
+        d->despierto = true;
+        ++despertando;
+        d->despertar.notify_one();
     }
 };
 
@@ -381,9 +410,10 @@ namespace {
 class ReceptorAdelantado final : public ReceptorEscaneo
 {
 public:
-    ReceptorAdelantado(ArchivoAdelantado &archivo, const Adelanto::Estado &estado)
+    ReceptorAdelantado(ArchivoAdelantado &archivo, const Adelanto::Estado &estado, const Paso &paso)
         : archivo_(archivo)
         , estado_(estado)
+        , paso_(paso)
     { }
 
     bool abrir() override;
@@ -405,11 +435,12 @@ public:
 private:
     ArchivoAdelantado &archivo_;
     const Adelanto::Estado &estado_;
+    const Paso &paso_;
 };
 
 bool ReceptorAdelantado::abrir()
 {
-    estado_.esperarPaso();
+    paso_.esperar();
     return !estado_.parada.pedida() || archivo_.enCurso.load();
 }
 
@@ -421,176 +452,130 @@ bool ReceptorAdelantado::abrir()
 // error, a folder's listing).
 std::size_t Adelanto::limitePara(unsigned hilos) noexcept
 {
+    // Counted for the workers that may have work in hand at once.
+    hilos = std::min(hilos, hilosPorDefecto());
     return std::max<std::size_t>(256, 64 * static_cast<std::size_t>(hilos));
-}
-
-Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
-    const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos,
-    unsigned profundidad, std::uint64_t memoriaPaquetes)
-    : estado_(std::make_shared<Estado>(patron, limite, limiteBytesAdelanto))
-{
-    hilos = std::max(1u, hilos);
-    Estado &e = *estado_;
-    e.incluirSubdirs = incluirSubdirs;
-    e.extension = mayusculas(extension);
-    e.raiz = std::make_shared<CarpetaAdelantada>();
-    e.raiz->ruta = ruta;
-    e.comprimidos = comprimidos;
-    e.profundidad = profundidad;
-    e.presupuesto.emplace(memoriaPaquetes);
-    if (comprimidos && plataforma::FileSystemObject().FileExists(ruta))
-        e.raiz->formato = plataforma::formatoPorNombre(ruta);
-    e.raiz->yo = e.raiz;
-    e.cola.poner(Lugar::carpeta(*e.raiz));
-    e.terminado.assign(hilos, false);
-    e.idHilos.assign(hilos, 0);
-    e.vivos = hilos;
-
-    hilos_.reserve(hilos);
-    for (unsigned i = 0; i < hilos; ++i) {
-        try {
-            lanzar(i);
-        } catch (const std::system_error &) {
-            // No more threads to be had: the search goes on with those it has, and with
-            // none it cannot start (the caller shows the error).
-            const std::lock_guard l(e.m);
-            e.vivos = static_cast<unsigned>(hilos_.size());
-            if (hilos_.empty())
-                throw;
-            break;
-        }
-    }
-}
-
-void Adelanto::lanzar(unsigned i)
-{
-    {
-        hilos_.emplace_back([estado = estado_, i] {
-            Estado &e = *estado;
-            // The window's thread, which alone shows the results, comes first.
-            plataforma::cederPrioridad();
-            const plataforma::FileSystemObject fso;
-            std::unique_lock l(e.m);
-            e.idHilos[i] = plataforma::idHilo();
-            Trabajo t;
-            while (!e.cancelado) {
-                if (!e.tomar(t)) {
-                    ++e.trabajadoresEsperando;
-                    e.trabajo.wait(l);
-                    --e.trabajadoresEsperando;
-                    continue;
-                }
-                l.unlock();
-                if (t.archivos.empty() && t.carpeta->formato) {
-                    // A pack is read whole here, and its folders replayed by the window.
-                    e.esperarPaso();
-                    Listado listado;
-                    listado.paquete = std::make_shared<PaqueteLeido>(leerPaquete(
-                        t.carpeta->ruta, *t.carpeta->formato, e.extension, e.patron,
-                        [&e] { return e.parada.pedida(); }, e.profundidad, &*e.presupuesto,
-                        e.finPaquetes.get_token()));
-                    l.lock();
-                    e.publicar(*t.carpeta, std::move(listado));
-                    l.unlock();
-                    e.senal.avisar();
-                } else if (t.archivos.empty()) {
-                    Listado listado;
-                    auto carpeta = buscarCarpeta(fso, t.carpeta->ruta, listado);
-                    if (carpeta) {
-                        // A small folder is read at once, weighed when it is published: no
-                        // more turns of the lock for it than before.
-                        const std::size_t estimados = bytesEstimados(*carpeta);
-                        if (estimados > bytesSinReserva) {
-                            l.lock();
-                            if (!e.reservar(*t.carpeta, estimados)) {
-                                t = Trabajo {};
-                                continue;
-                            }
-                            l.unlock();
-                        }
-                        leerCarpeta(fso, std::move(carpeta), e.incluirSubdirs, e.extension,
-                            e.comprimidos, listado);
-                    }
-                    l.lock();
-                    e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
-                    l.unlock();
-                    e.senal.avisar();
-                }
-                for (auto &[puntero, ruta] : t.archivos) {
-                    ArchivoAdelantado &a = *puntero;
-                    ReceptorAdelantado receptor(a, e);
-                    a.escaneo = escanearArchivo(ArchivoEnDisco(ruta), e.patron, true, receptor);
-                    a.hecho.store(true);
-                    e.senal.avisar();
-                }
-                l.lock();
-                // Dropped under the lock: the window may be dropping its own share.
-                t = Trabajo {};
-            }
-            e.terminado[i] = true;
-            --e.vivos;
-            e.fin.notify_all();
-        });
-    }
 }
 
 namespace {
 
-// Waits, with `l` held on entry and on return, until every worker has ended, or until
-// those left have stayed asleep in the kernel for `esperaUnion`: those may be in a read that
-// never returns (a share that does not answer). A worker on a processor, or waiting for one
-// on a busy machine, soon sees the cancel and is waited for.
-void esperarFin(Adelanto::Estado &e, std::unique_lock<Cerrojo> &l)
+// The state of a search of `ruta`, its chosen folder the first work to hand out.
+std::shared_ptr<Adelanto::Estado> prepararEstado(const std::string &ruta, bool incluirSubdirs,
+    const std::string &extension, const std::string &patron, unsigned hilos, std::size_t limite,
+    bool comprimidos, unsigned profundidad, std::uint64_t memoriaPaquetes)
 {
-    const auto inicio = Reloj::now();
-    std::vector<Reloj::time_point> visto(e.terminado.size(), inicio);
-    while (!e.fin.wait_for(l, entreMiradasUnion, [&e] { return e.vivos == 0; })) {
-        const auto ahora = Reloj::now();
-        if (ahora - inicio >= esperaMaximaUnion)
-            return;
-        const std::vector<bool> terminado = e.terminado;
-        const std::vector<int> ids = e.idHilos;
-        // Not under the lock: a worker waiting for it would look asleep.
-        l.unlock();
-        bool dormidos = true;
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (terminado[i])
-                continue;
-            if (ids[i] == 0 || plataforma::enEjecucion(ids[i]))
-                visto[i] = ahora;
-            if (ahora - visto[i] < esperaUnion)
-                dormidos = false;
+    auto e = std::make_shared<Adelanto::Estado>(patron, limite, limiteBytesAdelanto);
+    e->maxActivos = std::min(std::max(1u, hilos), hilosPorDefecto());
+    e->incluirSubdirs = incluirSubdirs;
+    e->extension = mayusculas(extension);
+    e->raiz = std::make_shared<CarpetaAdelantada>();
+    e->raiz->ruta = ruta;
+    e->comprimidos = comprimidos;
+    e->profundidad = profundidad;
+    e->presupuesto.emplace(memoriaPaquetes);
+    if (comprimidos && plataforma::FileSystemObject().FileExists(ruta))
+        e->raiz->formato = plataforma::formatoPorNombre(ruta);
+    e->raiz->yo = e->raiz;
+    e->cola.poner(Lugar::carpeta(*e->raiz));
+    return e;
+}
+
+// One worker: takes the first work in the walk's order that may be taken, does it outside
+// the lock and publishes it, until its token is raised.
+void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &paso)
+{
+    const plataforma::FileSystemObject fso;
+    std::unique_lock l(e.m);
+    Trabajo t;
+    Adelanto::Estado::Dormido yo;
+    while (!parar.stop_requested()) {
+        if (e.activos >= e.maxActivos || !e.tomar(t)) {
+            yo.despierto = false;
+            e.dormidos.push_back(&yo);
+            if (yo.despertar.wait(l, parar, [&yo] { return yo.despierto; }))
+                --e.despertando;
+            continue;
         }
+        ++e.activos;
+        l.unlock();
+        if (t.archivos.empty() && t.carpeta->formato) {
+            // A pack is read whole here, and its folders replayed by the window.
+            paso.esperar();
+            Listado listado;
+            listado.paquete = std::make_shared<PaqueteLeido>(leerPaquete(
+                t.carpeta->ruta, *t.carpeta->formato, e.extension, e.patron,
+                [&e] { return e.parada.pedida(); }, e.profundidad, &*e.presupuesto,
+                e.finPaquetes.get_token()));
+            l.lock();
+            e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
+            l.unlock();
+            e.senal.avisar();
+        } else if (t.archivos.empty()) {
+            Listado listado;
+            auto carpeta = buscarCarpeta(fso, t.carpeta->ruta, listado);
+            if (carpeta) {
+                // A small folder is read at once, weighed when it is published: no more
+                // turns of the lock for it than before.
+                const std::size_t estimados = bytesEstimados(*carpeta);
+                if (estimados > bytesSinReserva) {
+                    l.lock();
+                    if (!e.reservar(*t.carpeta, estimados)) {
+                        --e.activos;
+                        t.soltar();
+                        continue;
+                    }
+                    l.unlock();
+                }
+                leerCarpeta(
+                    fso, std::move(carpeta), e.incluirSubdirs, e.extension, e.comprimidos, listado);
+            }
+            l.lock();
+            e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
+            l.unlock();
+            e.senal.avisar();
+        }
+        const CarpetaAdelantada &c = *t.carpeta;
+        for (auto &[puntero, k] : t.archivos) {
+            ArchivoAdelantado &a = *puntero;
+            ReceptorAdelantado receptor(a, e, paso);
+            a.escaneo = escanearArchivo(
+                ArchivoEnDisco(c.archivos[c.setup[k]].Path()), e.patron, true, receptor);
+            a.hecho.store(true);
+            e.senal.avisar();
+        }
+        // Its files' results are the window's now; the next turn's are made before the lock.
+        t.archivos.clear();
+        while (t.reserva.size() < archivosPorTurno)
+            t.reserva.push_back(std::make_shared<ArchivoAdelantado>());
         l.lock();
-        if (dormidos)
-            return;
+        --e.activos;
+        // Dropped under the lock: the window may be dropping its own share.
+        t.soltar();
     }
+    // Raised asleep: nobody may wake it any more.
+    std::erase(e.dormidos, &yo);
+    t = Trabajo {};
 }
 
 } // namespace
 
+Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
+    const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos,
+    unsigned profundidad, std::uint64_t memoriaPaquetes)
+    : estado_(prepararEstado(ruta, incluirSubdirs, extension, patron, hilos, limite, comprimidos,
+        profundidad, memoriaPaquetes))
+    , tripulacion_(hilos, [estado = estado_](std::stop_token parar, const Paso &paso) {
+        trabajar(*estado, parar, paso);
+    })
+{ }
+
 Adelanto::~Adelanto()
 {
-    Estado &e = *estado_;
-    std::unique_lock l(e.m);
-    e.cancelado = true;
-    e.parada.pedir();
-    e.finPaquetes.request_stop();
-    // A hand-over cut short must not leave the workers at the gate.
-    e.pasoCerrado.store(false);
-    e.trabajo.notify_all();
-    esperarFin(e, l);
-    for (std::size_t i = 0; i < hilos_.size(); ++i) {
-        if (e.terminado[i]) {
-            l.unlock();
-            hilos_[i].join();
-            l.lock();
-        } else {
-            // Blocked in the kernel (a read of a share that does not answer): it holds its
-            // own share of the state and ends on its own if the read ever returns.
-            hilos_[i].detach();
-        }
-    }
+    // Seen by a worker in a scan at once: it gives its file up; one waiting for room to read
+    // a pack stops waiting.
+    estado_->parada.pedir();
+    estado_->finPaquetes.request_stop();
+    tripulacion_.terminar();
 }
 
 std::shared_ptr<CarpetaAdelantada> Adelanto::raiz() const
@@ -612,12 +597,12 @@ CarpetaAdelantada &Adelanto::hija(CarpetaAdelantada &padre, std::size_t c)
 
 void Adelanto::cerrarPaso() noexcept
 {
-    estado_->pasoCerrado.store(true, std::memory_order_seq_cst);
+    tripulacion_.paso().cerrar();
 }
 
 void Adelanto::abrirPaso() noexcept
 {
-    estado_->pasoCerrado.store(false, std::memory_order_release);
+    tripulacion_.paso().abrir();
 }
 
 const Parada &Adelanto::parada() const noexcept
@@ -640,7 +625,7 @@ void Adelanto::parar()
     e.parada.pedir();
     e.finPaquetes.request_stop();
     std::lock_guard l(e.m);
-    e.trabajo.notify_all();
+    e.despertarTodos();
 }
 
 void Adelanto::vaciarConsumidos()
@@ -651,7 +636,8 @@ void Adelanto::vaciarConsumidos()
     {
         Estado &e = *estado_;
         std::lock_guard l(e.m);
-        e.despertarTrabajadores(devolverConsumidos());
+        // The room handed back is taken a turn of files at a time.
+        e.despertarTrabajadores(devolverConsumidos(), archivosPorTurno);
     }
     // The listings were made, and so are freed, in the workers' heaps: without this, each
     // worker's heap keeps the largest it ever held.

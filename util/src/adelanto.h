@@ -11,6 +11,7 @@
 #include "parada.h"
 #include "presupuesto.h"
 #include "senal.h"
+#include "tripulacion.h"
 
 #include "util/escaneo.h"
 #include "util/paquetes.h"
@@ -19,16 +20,11 @@
 #include "plataforma/fso.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace util::detalle {
@@ -101,7 +97,8 @@ public:
     // taking files whose extension is `extension` but for case, at most `limite` items
     // ahead of the window. With `comprimidos`, packs are walked as folders: those among a
     // folder's files when subfolders are walked, and `ruta` itself when it is one, and
-    // packs inside them down to `profundidad` levels.
+    // packs inside them down to `profundidad` levels. Throws std::system_error when no
+    // worker can be started.
     Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
         const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos = false,
         unsigned profundidad = 3, std::uint64_t memoriaPaquetes = std::uint64_t {1} << 30);
@@ -177,8 +174,6 @@ private:
     void vaciarConsumidos();
     // The same, with the lock held; says how many were handed back.
     std::size_t devolverConsumidos();
-    // Starts worker `i`. Throws std::system_error when no thread can be started.
-    void lanzar(unsigned i);
 
     std::shared_ptr<Estado> estado_;
     // Replayed, not yet handed back (in batches, to take the lock less often): the place,
@@ -194,7 +189,8 @@ private:
     std::vector<std::pair<CarpetaAdelantada *, std::size_t>> dejadas_;
     // The bytes of the listings of those subfolders.
     std::size_t bytesDejados_ = 0;
-    std::vector<std::thread> hilos_;
+    // Last: its workers start once everything above is there, and end before it goes.
+    Tripulacion tripulacion_;
 };
 
 } // namespace util::detalle
