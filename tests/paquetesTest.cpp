@@ -387,9 +387,10 @@ void armar(Coleccion &c)
     a.archivo("col/k_texto.zip", "esto no es un zip\n");
     std::ofstream(col + "/l_vacio.zip", std::ios::binary) << prueba::zipAlmacenado({});
     // Names that would leave the pack or are not UTF-8 are only text.
-    std::ofstream(col + "/m_hostil.zip", std::ios::binary) << prueba::zipAlmacenado(
-        {{"../fuera.inf", lineaId + "\r\n"}, {"/abs/x.inf", lineaId + "\r\n"},
-            {"a\\b\\c.inf", lineaId + "\r\n"}, {"./././d.inf", lineaId + "\r\n"}});
+    std::ofstream(col + "/m_hostil.zip", std::ios::binary)
+        << prueba::zipAlmacenado({{"../fuera.inf", lineaId + "\r\n"},
+               {"/abs/x.inf", lineaId + "\r\n"}, {"a\\b\\c.inf", lineaId + "\r\n"},
+               {"./././d.inf", lineaId + "\r\n"}, {"b\xFF\xFE/e.inf", lineaId + "\r\n"}});
     hacer("7z a -bd " + ruta("z_sano.7z") + " LAN WLAN");
     c.raiz = col;
     c.fallos = {
@@ -408,7 +409,7 @@ void armar(Coleccion &c)
              // Found before its data was seen to be damaged.
              "e_danado.zip//LAN/e1d.inf", "e_danado.zip//WLAN/w.inf", "m_hostil.zip//d.inf",
              "m_hostil.zip//../fuera.inf", "m_hostil.zip//a/b/c.inf", "m_hostil.zip//abs/x.inf",
-             "z_sano.7z//LAN/e1d.inf", "z_sano.7z//WLAN/w.inf"})
+             "m_hostil.zip//b\xFF\xFE/e.inf", "z_sano.7z//LAN/e1d.inf", "z_sano.7z//WLAN/w.inf"})
         c.salida += col + "/" + hit + ":" + lineaId + "\n";
 }
 
@@ -426,7 +427,7 @@ TEST(PaquetesFallos, CadaPaqueteDanadoSeNombraYElRecorridoSigue)
     std::string errores;
     for (const auto &f : c.fallos)
         errores += "quelvar: " + f + "\n";
-    EXPECT_EQ(r.error, errores + "Busqueda finalizada. 10 coincidencias encontradas\n");
+    EXPECT_EQ(r.error, errores + "Busqueda finalizada. 11 coincidencias encontradas\n");
     // Nothing was made from the stored names.
     EXPECT_FALSE(std::filesystem::exists(c.arbol.ruta("fuera.inf")));
     EXPECT_FALSE(std::filesystem::exists("/abs/x.inf"));
@@ -453,8 +454,8 @@ TEST_F(PaquetesFallosVentana, UnaCajaTrasElRotuloFinal)
         texto += "\r\n" + f;
     EXPECT_EQ(prueba::resumen(mensajes.mensajes),
         Textos {"Paquetes comprimidos|" + std::to_string(plataforma::vbExclamation) + "|" + texto});
-    EXPECT_EQ(rotuloAlMostrar, prueba::rotuloFinal(10));
-    EXPECT_EQ(entradas(frm.txtArchivos->Text()).size(), 10u);
+    EXPECT_EQ(rotuloAlMostrar, prueba::rotuloFinal(11));
+    EXPECT_EQ(entradas(frm.txtArchivos->Text()).size(), 11u);
 }
 
 // More than 20 lines: the first 20, then "…".
