@@ -64,7 +64,8 @@ const Caso casos[] = {
         1},
     {"UltimaEntrada",
         {{"Zeta/z.inf", sinId}, {"WLAN/w.inf", sinId}, {"a/b.inf", sinId},
-            {"LAN/x64/E1D.INF", conId}},
+            // Data read past over more than two 32 KiB frames before the ID.
+            {"Relleno/leeme.txt", std::string(70000, 'r')}, {"LAN/x64/E1D.INF", conId}},
         1},
     // A name not in ASCII comes as its UTF-8 in both the window and the command line.
     {"NombreNoAscii", {{"Ñandú/ü.inf", sinId}, {"Ñandú/é.inf", conId}}, 1},

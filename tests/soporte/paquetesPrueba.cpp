@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -18,7 +19,7 @@ const std::vector<TipoPaquete> &tiposPaquete()
     static const std::vector<TipoPaquete> tipos = {TipoPaquete::zip, TipoPaquete::sieteZip,
         TipoPaquete::sieteZipSinSolido, TipoPaquete::sieteZipBcj2, TipoPaquete::cab,
         TipoPaquete::tar, TipoPaquete::tarGz, TipoPaquete::tarXz, TipoPaquete::tarBz2,
-        TipoPaquete::tarZst, TipoPaquete::iso, TipoPaquete::rar};
+        TipoPaquete::tarZst, TipoPaquete::iso, TipoPaquete::rar, TipoPaquete::cabLzx};
     return tipos;
 }
 
@@ -49,6 +50,8 @@ const char *nombre(TipoPaquete tipo)
         return "iso";
     case TipoPaquete::rar:
         return "rar";
+    case TipoPaquete::cabLzx:
+        return "cabLzx";
     }
     return "";
 }
@@ -78,6 +81,8 @@ const char *extension(TipoPaquete tipo)
         return ".iso";
     case TipoPaquete::rar:
         return ".rar";
+    case TipoPaquete::cabLzx:
+        return ".CAB";
     }
     return "";
 }
@@ -199,6 +204,71 @@ std::string rar5Almacenado(const std::vector<EntradaCruda> &entradas)
     return rar + bloqueRar5(fin);
 }
 
+std::string cabLzx(const std::vector<EntradaCruda> &entradas)
+{
+    constexpr std::size_t marco = 32768;
+    std::string flujo;
+    for (const auto &e : entradas)
+        flujo += e.datos;
+    // Each frame one uncompressed block: its header (the stream's first also says "no E8
+    // translation" in one bit), padded to 32 bits, R0 R1 R2, the bytes, a byte more when
+    // odd. The CFDATA blocks carry no checksum (0).
+    std::string datos;
+    std::size_t marcos = 0;
+    for (std::size_t i = 0; i < flujo.size() || marcos == 0; i += marco, ++marcos) {
+        const std::string trozo = flujo.substr(i, marco);
+        const bool primero = marcos == 0;
+        std::uint32_t bits = (3u << 24) | static_cast<std::uint32_t>(trozo.size());
+        // 3 + 24 bits, after the stream's first bit, from the top of two 16-bit words.
+        const std::uint32_t palabra = primero ? bits << 4 : bits << 5;
+        std::string bloque;
+        le(bloque, palabra >> 16, 2);
+        le(bloque, palabra & 0xFFFF, 2);
+        le(bloque, 1, 4);
+        le(bloque, 1, 4);
+        le(bloque, 1, 4);
+        bloque += trozo;
+        if (trozo.size() % 2)
+            bloque += '\0';
+        le(datos, 0, 4);
+        le(datos, bloque.size(), 2);
+        le(datos, trozo.size(), 2);
+        datos += bloque;
+    }
+    std::string archivos;
+    std::size_t desplazamiento = 0;
+    for (const auto &e : entradas) {
+        std::string nombre = e.nombre;
+        std::replace(nombre.begin(), nombre.end(), '/', '\\');
+        le(archivos, e.datos.size(), 4);
+        le(archivos, desplazamiento, 4);
+        le(archivos, 0, 2); // folder
+        le(archivos, 0x21, 2); // date
+        le(archivos, 0, 2); // time
+        le(archivos, 0x20, 2); // attributes: archive
+        archivos += nombre + '\0';
+        desplazamiento += e.datos.size();
+    }
+    const std::size_t inicioArchivos = 36 + 8;
+    const std::size_t inicioDatos = inicioArchivos + archivos.size();
+    std::string cab = "MSCF";
+    le(cab, 0, 4);
+    le(cab, inicioDatos + datos.size(), 4);
+    le(cab, 0, 4);
+    le(cab, inicioArchivos, 4);
+    le(cab, 0, 4);
+    le(cab, 0x0103, 2); // version 1.3
+    le(cab, 1, 2); // folders
+    le(cab, entradas.size(), 2);
+    le(cab, 0, 2); // flags
+    le(cab, 0, 2); // set
+    le(cab, 0, 2); // cabinet
+    le(cab, inicioDatos, 4);
+    le(cab, marcos, 2);
+    le(cab, 0x0F03, 2); // LZX, a window of 2^15
+    return cab + archivos + datos;
+}
+
 std::string citar(const std::string &texto)
 {
     std::string salida = "'";
@@ -265,13 +335,15 @@ bool empaquetar(TipoPaquete tipo, const std::string &origen,
     case TipoPaquete::iso:
         orden = "genisoimage -quiet -R -J -o " + d + " .";
         break;
-    case TipoPaquete::rar: {
+    case TipoPaquete::rar:
+    case TipoPaquete::cabLzx: {
         std::vector<EntradaCruda> crudas;
         for (const auto &e : entradas) {
             std::ifstream f(origen + "/" + e, std::ios::binary);
             crudas.push_back({e, std::string(std::istreambuf_iterator<char>(f), {})});
         }
-        std::ofstream(destino, std::ios::binary) << rar5Almacenado(crudas);
+        std::ofstream(destino, std::ios::binary)
+            << (tipo == TipoPaquete::rar ? rar5Almacenado(crudas) : cabLzx(crudas));
         return true;
     }
     }
