@@ -11,6 +11,9 @@
 #include "frmBusqueda.h"
 #include "util/busqueda.h"
 #include "util/estado.h"
+#include "util/paquetes.h"
+
+#include "plataforma/paquete.h"
 
 #include "plataforma/controles_qt.h"
 
@@ -25,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -636,6 +640,69 @@ TEST(PaquetesSinPermiso, CalladoEnLaVentanaNombradoEnLaConsola)
         (Textos {drv + "/b.zip//y.inf", "2", drv + "/b.zip//y.inf:" + lineaId + "\n",
             "quelvar: " + drv + "/a.zip: Permiso denegado (error 70)\n"
                 + "Busqueda finalizada. 1 coincidencias encontradas\n"}));
+}
+
+} // namespace
+
+namespace {
+
+// What a name makes a pack of: each ending its own format, any case; nothing else.
+TEST(PaquetesNombres, QueNombreEsUnPaquete)
+{
+    using plataforma::FormatoPaquete;
+    const struct
+    {
+        const char *nombre;
+        std::optional<FormatoPaquete> formato;
+    } casos[] = {
+        {"/m/Intel.zip", FormatoPaquete::zip},
+        {"/m/INTEL.ZIP", FormatoPaquete::zip},
+        {"/m/a.7z", FormatoPaquete::sieteZip},
+        {"/m/a.Cab", FormatoPaquete::cab},
+        {"/m/a.rar", FormatoPaquete::rar},
+        {"/m/a.tar", FormatoPaquete::tar},
+        {"/m/a.tar.gz", FormatoPaquete::tar},
+        {"/m/a.TGZ", FormatoPaquete::tar},
+        {"/m/a.tar.xz", FormatoPaquete::tar},
+        {"/m/a.txz", FormatoPaquete::tar},
+        {"/m/a.tar.bz2", FormatoPaquete::tar},
+        {"/m/a.tar.zst", FormatoPaquete::tar},
+        {"/m/a.iso", FormatoPaquete::iso},
+        {"/m/.zip", FormatoPaquete::zip},
+        {"/m/a.gz", std::nullopt},
+        {"/m/a.zst", std::nullopt},
+        {"/m/a.zip.txt", std::nullopt},
+        {"/m/a.exe", std::nullopt},
+        {"/m/a.inf", std::nullopt},
+        {"/m/azip", std::nullopt},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(plataforma::formatoPorNombre(c.nombre), c.formato);
+    }
+}
+
+// Stored names become folders by '/' and '\'; empty and "." parts go, ".." stays a name.
+TEST(PaquetesNombres, PartesDeUnNombreGuardado)
+{
+    const struct
+    {
+        const char *nombre;
+        std::vector<std::string_view> partes;
+    } casos[] = {
+        {"LAN/x64/e1d.inf", {"LAN", "x64", "e1d.inf"}},
+        {"LAN\\x64\\e1d.inf", {"LAN", "x64", "e1d.inf"}},
+        {"/abs//x.inf", {"abs", "x.inf"}},
+        {"./a/./b/", {"a", "b"}},
+        {"../../x.inf", {"..", "..", "x.inf"}},
+        {"...", {"..."}},
+        {"", {}},
+        {"/", {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(util::partesNombre(c.nombre), c.partes);
+    }
 }
 
 } // namespace
