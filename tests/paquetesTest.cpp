@@ -11,6 +11,9 @@
 #include "frmBusqueda.h"
 #include "util/busqueda.h"
 #include "util/estado.h"
+#include "util/paquetes.h"
+
+#include "plataforma/paquete.h"
 
 #include "plataforma/controles_qt.h"
 
@@ -25,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +68,8 @@ const Caso casos[] = {
         1},
     {"UltimaEntrada",
         {{"Zeta/z.inf", sinId}, {"WLAN/w.inf", sinId}, {"a/b.inf", sinId},
-            {"LAN/x64/E1D.INF", conId}},
+            // Data read past over more than two 32 KiB frames before the ID.
+            {"Relleno/leeme.txt", std::string(70000, 'r')}, {"LAN/x64/E1D.INF", conId}},
         1},
     // A name not in ASCII comes as its UTF-8 in both the window and the command line.
     {"NombreNoAscii", {{"Ñandú/ü.inf", sinId}, {"Ñandú/é.inf", conId}}, 1},
@@ -387,9 +392,10 @@ void armar(Coleccion &c)
     a.archivo("col/k_texto.zip", "esto no es un zip\n");
     std::ofstream(col + "/l_vacio.zip", std::ios::binary) << prueba::zipAlmacenado({});
     // Names that would leave the pack or are not UTF-8 are only text.
-    std::ofstream(col + "/m_hostil.zip", std::ios::binary) << prueba::zipAlmacenado(
-        {{"../fuera.inf", lineaId + "\r\n"}, {"/abs/x.inf", lineaId + "\r\n"},
-            {"a\\b\\c.inf", lineaId + "\r\n"}, {"./././d.inf", lineaId + "\r\n"}});
+    std::ofstream(col + "/m_hostil.zip", std::ios::binary)
+        << prueba::zipAlmacenado({{"../fuera.inf", lineaId + "\r\n"},
+               {"/abs/x.inf", lineaId + "\r\n"}, {"a\\b\\c.inf", lineaId + "\r\n"},
+               {"./././d.inf", lineaId + "\r\n"}, {"b\xFF\xFE/e.inf", lineaId + "\r\n"}});
     hacer("7z a -bd " + ruta("z_sano.7z") + " LAN WLAN");
     c.raiz = col;
     c.fallos = {
@@ -408,7 +414,7 @@ void armar(Coleccion &c)
              // Found before its data was seen to be damaged.
              "e_danado.zip//LAN/e1d.inf", "e_danado.zip//WLAN/w.inf", "m_hostil.zip//d.inf",
              "m_hostil.zip//../fuera.inf", "m_hostil.zip//a/b/c.inf", "m_hostil.zip//abs/x.inf",
-             "z_sano.7z//LAN/e1d.inf", "z_sano.7z//WLAN/w.inf"})
+             "m_hostil.zip//b\xFF\xFE/e.inf", "z_sano.7z//LAN/e1d.inf", "z_sano.7z//WLAN/w.inf"})
         c.salida += col + "/" + hit + ":" + lineaId + "\n";
 }
 
@@ -426,7 +432,7 @@ TEST(PaquetesFallos, CadaPaqueteDanadoSeNombraYElRecorridoSigue)
     std::string errores;
     for (const auto &f : c.fallos)
         errores += "quelvar: " + f + "\n";
-    EXPECT_EQ(r.error, errores + "Busqueda finalizada. 10 coincidencias encontradas\n");
+    EXPECT_EQ(r.error, errores + "Busqueda finalizada. 11 coincidencias encontradas\n");
     // Nothing was made from the stored names.
     EXPECT_FALSE(std::filesystem::exists(c.arbol.ruta("fuera.inf")));
     EXPECT_FALSE(std::filesystem::exists("/abs/x.inf"));
@@ -453,8 +459,8 @@ TEST_F(PaquetesFallosVentana, UnaCajaTrasElRotuloFinal)
         texto += "\r\n" + f;
     EXPECT_EQ(prueba::resumen(mensajes.mensajes),
         Textos {"Paquetes comprimidos|" + std::to_string(plataforma::vbExclamation) + "|" + texto});
-    EXPECT_EQ(rotuloAlMostrar, prueba::rotuloFinal(10));
-    EXPECT_EQ(entradas(frm.txtArchivos->Text()).size(), 10u);
+    EXPECT_EQ(rotuloAlMostrar, prueba::rotuloFinal(11));
+    EXPECT_EQ(entradas(frm.txtArchivos->Text()).size(), 11u);
 }
 
 // More than 20 lines: the first 20, then "…".
@@ -634,6 +640,71 @@ TEST(PaquetesSinPermiso, CalladoEnLaVentanaNombradoEnLaConsola)
         (Textos {drv + "/b.zip//y.inf", "2", drv + "/b.zip//y.inf:" + lineaId + "\n",
             "quelvar: " + drv + "/a.zip: Permiso denegado (error 70)\n"
                 + "Busqueda finalizada. 1 coincidencias encontradas\n"}));
+}
+
+} // namespace
+
+namespace {
+
+// What a name makes a pack of: each ending its own format, any case; nothing else.
+TEST(PaquetesNombres, QueNombreEsUnPaquete)
+{
+    using plataforma::FormatoPaquete;
+    const struct
+    {
+        const char *nombre;
+        std::optional<FormatoPaquete> formato;
+    } casos[] = {
+        {"/m/Intel.zip", FormatoPaquete::zip},
+        {"/m/INTEL.ZIP", FormatoPaquete::zip},
+        {"/m/a.7z", FormatoPaquete::sieteZip},
+        {"/m/a.Cab", FormatoPaquete::cab},
+        {"/m/a.rar", FormatoPaquete::rar},
+        {"/m/a.tar", FormatoPaquete::tar},
+        {"/m/a.tar.gz", FormatoPaquete::tar},
+        {"/m/a.TGZ", FormatoPaquete::tar},
+        {"/m/a.tar.xz", FormatoPaquete::tar},
+        {"/m/a.txz", FormatoPaquete::tar},
+        {"/m/a.tar.bz2", FormatoPaquete::tar},
+        {"/m/a.tar.zst", FormatoPaquete::tar},
+        {"/m/a.iso", FormatoPaquete::iso},
+        {"/m/.zip", FormatoPaquete::zip},
+        {"/m/a.gz", std::nullopt},
+        {"/m/a.zst", std::nullopt},
+        {"/m/a.zip.txt", std::nullopt},
+        // A self-extracting program, searched as the pack it carries.
+        {"/m/setup.EXE", FormatoPaquete::instalador},
+        {"/m/a.7z.001", std::nullopt},
+        {"/m/a.inf", std::nullopt},
+        {"/m/azip", std::nullopt},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(plataforma::formatoPorNombre(c.nombre), c.formato);
+    }
+}
+
+// Stored names become folders by '/' and '\'; empty and "." parts go, ".." stays a name.
+TEST(PaquetesNombres, PartesDeUnNombreGuardado)
+{
+    const struct
+    {
+        const char *nombre;
+        std::vector<std::string_view> partes;
+    } casos[] = {
+        {"LAN/x64/e1d.inf", {"LAN", "x64", "e1d.inf"}},
+        {"LAN\\x64\\e1d.inf", {"LAN", "x64", "e1d.inf"}},
+        {"/abs//x.inf", {"abs", "x.inf"}},
+        {"./a/./b/", {"a", "b"}},
+        {"../../x.inf", {"..", "..", "x.inf"}},
+        {"...", {"..."}},
+        {"", {}},
+        {"/", {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(util::partesNombre(c.nombre), c.partes);
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "soporte/paquetesPrueba.h"
 
+#include "soporte/cabLzx.h"
 #include "soporte/proceso.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -18,7 +20,7 @@ const std::vector<TipoPaquete> &tiposPaquete()
     static const std::vector<TipoPaquete> tipos = {TipoPaquete::zip, TipoPaquete::sieteZip,
         TipoPaquete::sieteZipSinSolido, TipoPaquete::sieteZipBcj2, TipoPaquete::cab,
         TipoPaquete::tar, TipoPaquete::tarGz, TipoPaquete::tarXz, TipoPaquete::tarBz2,
-        TipoPaquete::tarZst, TipoPaquete::iso, TipoPaquete::rar};
+        TipoPaquete::tarZst, TipoPaquete::iso, TipoPaquete::rar, TipoPaquete::cabLzx};
     return tipos;
 }
 
@@ -49,6 +51,8 @@ const char *nombre(TipoPaquete tipo)
         return "iso";
     case TipoPaquete::rar:
         return "rar";
+    case TipoPaquete::cabLzx:
+        return "cabLzx";
     }
     return "";
 }
@@ -78,6 +82,8 @@ const char *extension(TipoPaquete tipo)
         return ".iso";
     case TipoPaquete::rar:
         return ".rar";
+    case TipoPaquete::cabLzx:
+        return ".CAB";
     }
     return "";
 }
@@ -199,6 +205,17 @@ std::string rar5Almacenado(const std::vector<EntradaCruda> &entradas)
     return rar + bloqueRar5(fin);
 }
 
+std::string cabLzx(const std::vector<EntradaCruda> &entradas)
+{
+    CarpetaCab carpeta;
+    for (const auto &e : entradas) {
+        std::string nombre = e.nombre;
+        std::replace(nombre.begin(), nombre.end(), '/', '\\');
+        carpeta.archivos.push_back({nombre, e.datos});
+    }
+    return cabLzx(std::vector<CarpetaCab> {carpeta});
+}
+
 std::string citar(const std::string &texto)
 {
     std::string salida = "'";
@@ -265,13 +282,15 @@ bool empaquetar(TipoPaquete tipo, const std::string &origen,
     case TipoPaquete::iso:
         orden = "genisoimage -quiet -R -J -o " + d + " .";
         break;
-    case TipoPaquete::rar: {
+    case TipoPaquete::rar:
+    case TipoPaquete::cabLzx: {
         std::vector<EntradaCruda> crudas;
         for (const auto &e : entradas) {
             std::ifstream f(origen + "/" + e, std::ios::binary);
             crudas.push_back({e, std::string(std::istreambuf_iterator<char>(f), {})});
         }
-        std::ofstream(destino, std::ios::binary) << rar5Almacenado(crudas);
+        std::ofstream(destino, std::ios::binary)
+            << (tipo == TipoPaquete::rar ? rar5Almacenado(crudas) : cabLzx(crudas));
         return true;
     }
     }

@@ -22,6 +22,7 @@ enum class TipoPaquete {
     tarZst,
     iso, // genisoimage, Rock Ridge and Joliet
     rar, // RAR5, stored, written here (Debian has no RAR writer)
+    cabLzx, // cab of LZX uncompressed blocks, written here (Debian has no LZX compressor)
 };
 
 // Every kind, for tables of cases.
@@ -49,6 +50,9 @@ struct EntradaCruda
 std::string zipAlmacenado(const std::vector<EntradaCruda> &entradas);
 // A RAR5 archive of stored entries.
 std::string rar5Almacenado(const std::vector<EntradaCruda> &entradas);
+// A cabinet of one LZX folder of these entries (see cabLzx.h); the names are stored with
+// '\' for '/', as cab stores them.
+std::string cabLzx(const std::vector<EntradaCruda> &entradas);
 
 // Runs `orden` under /bin/sh; its exit status (-1 when it could not be run).
 int shell(const std::string &orden);
