@@ -9,6 +9,7 @@
 
 #include "formatoSalida.h"
 #include "frmBusqueda.h"
+#include "nombreOrden.h"
 #include "util/busqueda.h"
 #include "util/estado.h"
 #include "util/paquetes.h"
@@ -205,7 +206,7 @@ TEST_P(PaquetesConsola, CarpetaPuedeSerElPaquete)
     // And without -z it is no folder.
     const auto sinZ = prueba::correrQuelvar({a.paquete, "8086", "10d3"});
     EXPECT_EQ(sinZ.estado, 2);
-    EXPECT_EQ(sinZ.error, "quelvar: " + a.paquete + ": no es una carpeta\n");
+    EXPECT_EQ(sinZ.error, prefijoOrden() + a.paquete + ": no es una carpeta\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tipos, PaquetesConsola, ::testing::ValuesIn(prueba::tiposPaquete()),
@@ -431,7 +432,7 @@ TEST(PaquetesFallos, CadaPaqueteDanadoSeNombraYElRecorridoSigue)
     EXPECT_EQ(r.salida, c.salida);
     std::string errores;
     for (const auto &f : c.fallos)
-        errores += "quelvar: " + f + "\n";
+        errores += prefijoOrden() + f + "\n";
     EXPECT_EQ(r.error, errores + "Busqueda finalizada. 11 coincidencias encontradas\n");
     // Nothing was made from the stored names.
     EXPECT_FALSE(std::filesystem::exists(c.arbol.ruta("fuera.inf")));
@@ -638,7 +639,7 @@ TEST(PaquetesSinPermiso, CalladoEnLaVentanaNombradoEnLaConsola)
     ASSERT_TRUE(resultado.completo) << resultado.fallo;
     EXPECT_EQ(resultado.observaciones,
         (Textos {drv + "/b.zip//y.inf", "2", drv + "/b.zip//y.inf:" + lineaId + "\n",
-            "quelvar: " + drv + "/a.zip: Permiso denegado (error 70)\n"
+            prefijoOrden() + drv + "/a.zip: Permiso denegado (error 70)\n"
                 + "Busqueda finalizada. 1 coincidencias encontradas\n"}));
 }
 
