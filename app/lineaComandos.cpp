@@ -427,6 +427,8 @@ std::string textoAyuda()
          "                   número, tantos como hilos tiene el equipo, hasta 16. El\n"
          "                   orden y lo que se lista no cambian; 1 sirve para un disco\n"
          "                   que pierde leyendo a la vez.\n"
+         "  QUELVAR_MEMORIA_PAQUETES=MiB  memoria para descomprimir paquetes a la vez\n"
+         "                   (-z), 1024 si no se da.\n"
          "  La ventana usa además las de Qt, como DISPLAY, WAYLAND_DISPLAY y\n"
          "  QT_QPA_PLATFORM.\n"
          "\n"

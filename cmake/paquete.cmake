@@ -147,11 +147,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # same). libarchive reads packs, in both programs, loaded only when a search opens one, so
 # shlibdeps cannot see it. The libraries found by shlibdeps are added to these.
 set(CPACK_DEBIAN_QUELVAR_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation, libarchive13 (>= 3.6)")
-set(CPACK_DEBIAN_QUELVAR-CLI_PACKAGE_DEPENDS "libarchive13 (>= 3.6)")
+# quelvar-cli only recommends it: libarchive brings libxml2 and ICU (some 40 MB) to a
+# server that may never search a pack, and without it -z names each pack it cannot read.
 # Qt's own Spanish texts (message box buttons, the folder dialog); udev's hardware database
 # for the names of USB devices.
 set(CPACK_DEBIAN_QUELVAR_PACKAGE_RECOMMENDS "qt6-translations-l10n, udev")
-set(CPACK_DEBIAN_QUELVAR-CLI_PACKAGE_RECOMMENDS "udev")
+set(CPACK_DEBIAN_QUELVAR-CLI_PACKAGE_RECOMMENDS "udev, libarchive13 (>= 3.6)")
 set(CPACK_STRIP_FILES ON)
 # Folders 0755 and the control files with Debian's own modes, whatever the umask.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

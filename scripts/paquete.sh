@@ -109,10 +109,11 @@ dependencias=$(dpkg-deb -f "$deb" Depends)
 dependenciasCli=$(dpkg-deb -f "$debCli" Depends)
 [[ "$dependenciasCli" != *qt* && "$dependenciasCli" != *fonts* ]] ||
     fallar "quelvar-cli depende de Qt o de fuentes: $dependenciasCli"
-for d in "$dependencias" "$dependenciasCli"; do
-    [[ "$d" == *"libarchive13"* ]] ||
-        fallar "Depends no nombra libarchive13 (lee los paquetes comprimidos): $d"
-done
+[[ "$dependencias" == *"libarchive13"* ]] ||
+    fallar "Depends no nombra libarchive13 (lee los paquetes comprimidos): $dependencias"
+recomendadosCli=$(dpkg-deb -f "$debCli" Recommends)
+[[ "$dependenciasCli" != *libarchive* && "$recomendadosCli" == *"libarchive13"* ]] ||
+    fallar "quelvar-cli debe recomendar libarchive13, no depender de ella: $dependenciasCli / $recomendadosCli"
 
 tmp=$(mktemp -d /tmp/quelvar-paquete.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT

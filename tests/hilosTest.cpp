@@ -42,6 +42,32 @@ TEST(Hilos, QuelvarHilosPideUnNumeroDeUnoASesentaYCuatro)
     }
 }
 
+TEST(Hilos, QuelvarMemoriaPaquetesPideMiBDeUnoEnAdelante)
+{
+    struct Caso
+    {
+        const char *texto;
+        std::optional<std::uint64_t> mib;
+    };
+    const Caso casos[] = {
+        {nullptr, std::nullopt},
+        {"", std::nullopt},
+        {"0", std::nullopt},
+        {"-1", std::nullopt},
+        {"1x", std::nullopt},
+        {" 300", std::nullopt},
+        {"1", 1u},
+        {"300", 300u},
+        {"1048576", 1048576u},
+        {"1048577", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.texto ? caso.texto : "(sin definir)");
+        EXPECT_EQ(util::memoriaPedida(caso.texto), caso.mib);
+    }
+}
+
 TEST(Hilos, PorDefectoLosDeLaMaquinaConTope)
 {
     const unsigned n = util::hilosPorDefecto();
