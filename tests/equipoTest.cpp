@@ -14,6 +14,7 @@
 #include "soporte/arbol.h"
 #include "soporte/dispositivosPrueba.h"
 #include "soporte/programa.h"
+#include "soporte/salidaJson.h"
 #include "soporte/variable.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,8 @@ namespace {
 
 using prueba::correrQuelvar;
 
-std::vector<std::string> lineas(const std::string &texto)
-{
-    std::vector<std::string> r;
-    std::size_t desde = 0;
-    for (std::size_t fin; (fin = texto.find('\n', desde)) != std::string::npos; desde = fin + 1)
-        r.push_back(texto.substr(desde, fin - desde));
-    return r;
-}
+using prueba::lineasCompletas;
+using prueba::valorJson;
 
 std::vector<std::string> campos(const std::string &linea, char separador = '\t')
 {
@@ -82,49 +77,6 @@ std::vector<std::vector<std::string>> filasCsv(const std::string &texto)
     if (fila.size() > 1 || !fila.back().empty())
         filas.push_back({"(sin CRLF al final)"});
     return filas;
-}
-
-// The text of the value of `clave` in a JSON object written by the program: a string's
-// contents, unescaped as far as these tests need, or an object, array, number or literal
-// as written.
-std::string valor(const std::string &objeto, const std::string &clave)
-{
-    const std::string marca = "\"" + clave + "\":";
-    const std::size_t p = objeto.find(marca);
-    if (p == std::string::npos)
-        return "(falta)";
-    std::size_t i = p + marca.size();
-    if (objeto[i] == '"') {
-        std::string r;
-        for (++i; i < objeto.size() && objeto[i] != '"'; ++i) {
-            if (objeto[i] == '\\')
-                ++i;
-            r += objeto[i];
-        }
-        return r;
-    }
-    if (objeto[i] == '{' || objeto[i] == '[') {
-        int nivel = 0;
-        bool cadena = false;
-        const std::size_t desde = i;
-        for (; i < objeto.size(); ++i) {
-            const char c = objeto[i];
-            if (cadena) {
-                if (c == '\\')
-                    ++i;
-                else if (c == '"')
-                    cadena = false;
-            } else if (c == '"') {
-                cadena = true;
-            } else if (c == '{' || c == '[') {
-                ++nivel;
-            } else if ((c == '}' || c == ']') && --nivel == 0) {
-                return objeto.substr(desde, i - desde + 1);
-            }
-        }
-        return "(sin cerrar)";
-    }
-    return objeto.substr(i, objeto.find_first_of(",}", i) - i);
 }
 
 using prueba::Variable;
@@ -558,7 +510,7 @@ TEST_F(EquipoContraColeccion, UnaLineaPorDispositivoConSuMejorCandidato)
     EXPECT_EQ(res.estado, 0);
     EXPECT_EQ(res.error, cierre);
     const auto n = nombres();
-    const auto ls = lineas(res.salida);
+    const auto ls = lineasCompletas(res.salida);
     ASSERT_EQ(ls.size(), std::size(esperados));
     ASSERT_EQ(n.size(), std::size(esperados));
     for (std::size_t i = 0; i < ls.size(); ++i) {
@@ -574,22 +526,22 @@ TEST_F(EquipoContraColeccion, UnaLineaPorDispositivoConSuMejorCandidato)
     // The list alone, and its JSON form, give the same devices in the same order.
     const auto lista = quelvar({"--dispositivos"});
     EXPECT_EQ(lista.estado, 0);
-    const auto filas = lineas(lista.salida);
+    const auto filas = lineasCompletas(lista.salida);
     ASSERT_EQ(filas.size(), std::size(esperados));
     const auto json = quelvar({"--dispositivos", "--json"});
     EXPECT_EQ(json.estado, 0);
-    const auto objetos = lineas(json.salida);
+    const auto objetos = lineasCompletas(json.salida);
     ASSERT_EQ(objetos.size(), std::size(esperados));
     for (std::size_t i = 0; i < filas.size(); ++i) {
         SCOPED_TRACE(esperados[i].id);
         EXPECT_EQ(filas[i], std::string(esperados[i].id) + "\t" + n[i]);
-        EXPECT_EQ(valor(objetos[i], "id"), esperados[i].id);
-        EXPECT_EQ(valor(objetos[i], "nombre"), n[i]);
-        EXPECT_EQ(valor(objetos[i], "estado"), "(falta)");
+        EXPECT_EQ(valorJson(objetos[i], "id"), esperados[i].id);
+        EXPECT_EQ(valorJson(objetos[i], "nombre"), n[i]);
+        EXPECT_EQ(valorJson(objetos[i], "estado"), "(falta)");
     }
-    EXPECT_EQ(valor(objetos[7], "ids"),
+    EXPECT_EQ(valorJson(objetos[7], "ids"),
         "[\"USB\\\\VID_8087&PID_0A2B&REV_0001&MI_00\",\"USB\\\\VID_8087&PID_0A2B&MI_00\"]");
-    EXPECT_EQ(valor(objetos[6], "compatibles"), "[\"USB\\\\COMPOSITE\"]");
+    EXPECT_EQ(valorJson(objetos[6], "compatibles"), "[\"USB\\\\COMPOSITE\"]");
 }
 
 // Each device's "mejor" is the very object --explicar --json marks as chosen for the same
@@ -599,26 +551,26 @@ TEST_F(EquipoContraColeccion, JsonConElMismoMejorQueExplicar)
     const auto res = quelvar({"--dispositivos", "--json", r("col")});
     EXPECT_EQ(res.estado, 0);
     EXPECT_EQ(res.error, cierre);
-    const auto objetos = lineas(res.salida);
+    const auto objetos = lineasCompletas(res.salida);
     ASSERT_EQ(objetos.size(), std::size(esperados));
     for (std::size_t i = 0; i < objetos.size(); ++i) {
         const Esperado &e = esperados[i];
         SCOPED_TRACE(e.id);
         const std::string &o = objetos[i];
-        EXPECT_EQ(valor(o, "id"), e.id);
-        EXPECT_EQ(valor(o, "estado"), e.estado);
-        EXPECT_EQ(valor(o, "candidatos"), e.candidatos);
-        const std::string mejor = valor(o, "mejor");
+        EXPECT_EQ(valorJson(o, "id"), e.id);
+        EXPECT_EQ(valorJson(o, "estado"), e.estado);
+        EXPECT_EQ(valorJson(o, "candidatos"), e.candidatos);
+        const std::string mejor = valorJson(o, "mejor");
         if (!*e.archivo) {
             EXPECT_EQ(mejor, "null");
             continue;
         }
-        EXPECT_EQ(valor(mejor, "archivo"), r("col/") + e.archivo);
-        EXPECT_EQ(valor(mejor, "tipo"), e.tipo);
+        EXPECT_EQ(valorJson(mejor, "archivo"), r("col/") + e.archivo);
+        EXPECT_EQ(valorJson(mejor, "tipo"), e.tipo);
 
         std::vector<std::string> explicar {"--explicar", "--json"};
         for (const char *lista : {"ids", "compatibles"}) {
-            const std::string ids = valor(o, lista);
+            const std::string ids = valorJson(o, lista);
             for (std::size_t p = 0; (p = ids.find('"', p)) != std::string::npos;) {
                 const std::size_t fin = ids.find('"', p + 1);
                 std::string id = ids.substr(p + 1, fin - p - 1);
@@ -633,8 +585,8 @@ TEST_F(EquipoContraColeccion, JsonConElMismoMejorQueExplicar)
         const auto solo = correrQuelvar(explicar);
         EXPECT_EQ(solo.estado, 0);
         std::string elegido = "(ninguno)";
-        for (const auto &linea : lineas(solo.salida))
-            if (valor(linea, "elegido") == "true")
+        for (const auto &linea : lineasCompletas(solo.salida))
+            if (valorJson(linea, "elegido") == "true")
                 elegido = linea;
         EXPECT_EQ(mejor, elegido);
     }
@@ -670,7 +622,7 @@ TEST_F(EquipoContraColeccion, ObjetivoSubcarpetasYErrores)
 {
     const auto x86 = quelvar({"--dispositivos", "--objetivo", "x86", r("col")});
     EXPECT_EQ(x86.estado, 0);
-    const auto ls = lineas(x86.salida);
+    const auto ls = lineasCompletas(x86.salida);
     ASSERT_EQ(ls.size(), std::size(esperados));
     // Only the undecorated section applies to x86: the others' sections are for amd64.
     EXPECT_EQ(campos(ls[2])[2], "solo compatible");
@@ -683,7 +635,7 @@ TEST_F(EquipoContraColeccion, ObjetivoSubcarpetasYErrores)
     EXPECT_EQ(s.error, "9 dispositivos, 1 con candidato, 8 sin candidato\n");
     const auto sinSub = quelvar({"--dispositivos", "-s", r("col")});
     EXPECT_EQ(sinSub.error, "9 dispositivos, 0 con candidato, 9 sin candidato\n");
-    EXPECT_EQ(lineas(sinSub.salida).size(), std::size(esperados));
+    EXPECT_EQ(lineasCompletas(sinSub.salida).size(), std::size(esperados));
 
     const auto noExiste = quelvar({"--dispositivos", r("no/existe")});
     EXPECT_EQ(noExiste.estado, 2);
@@ -708,12 +660,12 @@ TEST_F(EquipoContraColeccion, ListaDeIdsDaLosMismosMejores)
 {
     const auto lista = quelvar({"--dispositivos"});
     std::string ids;
-    for (const auto &l : lineas(lista.salida))
+    for (const auto &l : lineasCompletas(lista.salida))
         ids += campos(l)[0] + "\n";
     arbol.archivo("ids.txt", ids);
     const auto f = correrQuelvar({"-f", r("ids.txt"), r("col")});
     EXPECT_EQ(f.estado, 0);
-    const auto ls = lineas(f.salida);
+    const auto ls = lineasCompletas(f.salida);
     ASSERT_EQ(ls.size(), std::size(esperados));
     for (std::size_t i = 0; i < ls.size(); ++i) {
         const Esperado &e = esperados[i];

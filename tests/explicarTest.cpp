@@ -8,6 +8,7 @@
 #include "soporte/arbol.h"
 #include "soporte/conEntrada.h"
 #include "soporte/programa.h"
+#include "soporte/salidaJson.h"
 
 #include <gtest/gtest.h>
 
@@ -35,34 +36,8 @@ std::string crlf(const std::string &texto)
     return r;
 }
 
-std::vector<std::string> lineas(const std::string &texto)
-{
-    std::vector<std::string> r;
-    std::size_t desde = 0;
-    for (std::size_t fin; (fin = texto.find('\n', desde)) != std::string::npos; desde = fin + 1)
-        r.push_back(texto.substr(desde, fin - desde));
-    return r;
-}
-
-// The value of `clave` in a flat JSON object written by the program (strings unescaped
-// only as far as these tests need).
-std::string valor(const std::string &objeto, const std::string &clave)
-{
-    const std::string marca = "\"" + clave + "\":";
-    const std::size_t p = objeto.find(marca);
-    if (p == std::string::npos)
-        return "(falta)";
-    std::size_t i = p + marca.size();
-    if (objeto[i] != '"')
-        return objeto.substr(i, objeto.find_first_of(",}", i) - i);
-    std::string r;
-    for (++i; i < objeto.size() && objeto[i] != '"'; ++i) {
-        if (objeto[i] == '\\')
-            ++i;
-        r += objeto[i];
-    }
-    return r;
-}
+using prueba::lineasCompletas;
+using prueba::valorJson;
 
 const std::string version = "[Version]\nClass=Net\nProvider=%P%\nDriverVer=03/04/2021,1.2.3.4\n"
                             "CatalogFile=e1d.cat\n";
@@ -112,11 +87,12 @@ TEST_F(Explicar, CadaMotivoEnJson)
         {"--explicar", "--json", "--objetivo", "amd64:10.0.19045", r(""), "8086", "1502"});
     EXPECT_EQ(res.estado, 0);
     EXPECT_EQ(res.error, "");
-    const auto objetos = lineas(res.salida);
+    const auto objetos = lineasCompletas(res.salida);
     std::vector<std::string> vistos;
     for (const std::string &o : objetos)
-        vistos.push_back(valor(o, "archivo").substr(r("").size()) + ":" + valor(o, "linea") + " "
-            + valor(o, "aplica") + " " + valor(o, "motivo") + " " + valor(o, "elegido"));
+        vistos.push_back(valorJson(o, "archivo").substr(r("").size()) + ":" + valorJson(o, "linea")
+            + " " + valorJson(o, "aplica") + " " + valorJson(o, "motivo") + " "
+            + valorJson(o, "elegido"));
     EXPECT_EQ(vistos,
         (std::vector<std::string> {
             "/a/todas.inf:13 true sección M.NTamd64.10.0 elegida para amd64:10.0.19045 true",
@@ -143,10 +119,10 @@ TEST_F(Explicar, CadaMotivoEnJson)
               "\"1.2.3.4\",\"proveedor\":\"Intel\",\"clase\":\"Net\",\"catalogo\":true,"
               "\"extension\":false,\"elegido\":true}");
     // A mention: no score, section of the line, no description.
-    EXPECT_EQ(valor(objetos.back(), "tipo"), "mencion");
-    EXPECT_EQ(valor(objetos.back(), "identificador"), "null");
-    EXPECT_EQ(valor(objetos.back(), "descripcion"), "null");
-    EXPECT_EQ(valor(objetos.back(), "seccion"), "Strings");
+    EXPECT_EQ(valorJson(objetos.back(), "tipo"), "mencion");
+    EXPECT_EQ(valorJson(objetos.back(), "identificador"), "null");
+    EXPECT_EQ(valorJson(objetos.back(), "descripcion"), "null");
+    EXPECT_EQ(valorJson(objetos.back(), "seccion"), "Strings");
 }
 
 TEST_F(Explicar, BloquesDeTexto)
@@ -205,7 +181,7 @@ TEST_F(Explicar, EstadosDeSalida)
     solo.archivo("x.inf", "; PCI\\VEN_8086&DEV_1502\n");
     const auto res = correrQuelvar({"--explicar", "--json", solo.ruta(), "8086", "1502"});
     EXPECT_EQ(res.estado, 1);
-    EXPECT_EQ(lineas(res.salida).size(), 1u);
+    EXPECT_EQ(lineasCompletas(res.salida).size(), 1u);
 }
 
 // The device's lists as given: a compatible ID of the line is the device's first
@@ -215,11 +191,11 @@ TEST_F(Explicar, IdsDados)
     const auto res = correrQuelvar({"--explicar", "--json", "--id", "ACME\\NADA", "--compatible",
         "pci\\ven_8086&dev_1502", r("b")});
     EXPECT_EQ(res.estado, 0);
-    const auto objetos = lineas(res.salida);
+    const auto objetos = lineasCompletas(res.salida);
     ASSERT_EQ(objetos.size(), 1u);
-    EXPECT_EQ(valor(objetos[0], "tipo"), "compatible=hw");
-    EXPECT_EQ(valor(objetos[0], "identificador"), "8192");
-    EXPECT_EQ(valor(objetos[0], "id_dispositivo"), "PCI\\VEN_8086&DEV_1502");
+    EXPECT_EQ(valorJson(objetos[0], "tipo"), "compatible=hw");
+    EXPECT_EQ(valorJson(objetos[0], "identificador"), "8192");
+    EXPECT_EQ(valorJson(objetos[0], "id_dispositivo"), "PCI\\VEN_8086&DEV_1502");
 }
 
 TEST_F(Explicar, AyudaGana)
@@ -317,11 +293,11 @@ TEST_F(Explicar, ListaDeIds)
 
     const auto json = correrQuelvar({"--json", "-f", lista, r("")});
     EXPECT_EQ(json.estado, 0);
-    const auto objetos = lineas(json.salida);
+    const auto objetos = lineasCompletas(json.salida);
     ASSERT_EQ(objetos.size(), 3u);
     EXPECT_TRUE(objetos[0].starts_with(
         "{\"id\":\"PCI\\\\VEN_8086&DEV_1502&SUBSYS_00011043&REV_04\",\"mejor\":{\"archivo\":"));
-    EXPECT_EQ(valor(objetos[0], "elegido"), "true");
+    EXPECT_EQ(valorJson(objetos[0], "elegido"), "true");
     EXPECT_EQ(objetos[1], "{\"id\":\"USB\\\\VID_1234&PID_5678\",\"mejor\":null}");
 
     const std::string ninguno = arbol.archivo("ninguno.txt", "USB\\VID_1234&PID_5678\n");

@@ -66,6 +66,16 @@ cambios() {
 
 # Waits, at most N times 50 ms, until the main thread of process P has ended: a worker
 # stays in the read until the file system answers it, and keeps the process until then.
+# The exit status given and what the program wrote on its standard output and error.
+camposDelFin() {
+    campo estado
+    campo "$1"
+    campo salida
+    campo "$(cat "$trabajo/salida")"
+    campo error
+    campo "$(cat "$trabajo/error")"
+}
+
 esperarHiloPrincipal() {
     for _ in $(seq "$2"); do
         [[ $(awk '{ print $3 }' "/proc/$1/task/$1/stat" 2>/dev/null || echo Z) == Z ]] && return 0
@@ -95,12 +105,7 @@ espera)
     wait "$qpid" || estado=$?
     campo despertares
     campo $((despues - antes))
-    campo estado
-    campo "$estado"
-    campo salida
-    campo "$(cat "$trabajo/salida")"
-    campo error
-    campo "$(cat "$trabajo/error")"
+    camposDelFin "$estado"
     ;;
 consola)
     quelvar=$1 carpeta=$2
@@ -110,12 +115,7 @@ consola)
     kill -USR1 "$fpid"
     estado=0
     wait "$qpid" || estado=$?
-    campo estado
-    campo "$estado"
-    campo salida
-    campo "$(cat "$trabajo/salida")"
-    campo error
-    campo "$(cat "$trabajo/error")"
+    camposDelFin "$estado"
     ;;
 programa)
     programa=$1

@@ -331,34 +331,25 @@ private:
         }
         if (paquete.abandonado || parada())
             return;
-        if (paquete.sinCarga) {
-            if (frmBusqueda_.oyentePaquetes)
-                frmBusqueda_.oyentePaquetes->sinCarga(ruta);
-            return;
-        }
-        recorrerEnPaquete(paquete.raiz, ruta, exterior, true);
-        if (parada())
-            return;
-        for (const auto &motivo : paquete.fallos) {
-            if (frmBusqueda_.oyentePaquetes)
-                frmBusqueda_.oyentePaquetes->fallo(ruta, mensajeFallo(ruta, motivo));
-        }
-        if (paquete.anidadosSinAbrir > 0 && frmBusqueda_.oyentePaquetes)
+        recorrerContenido(paquete.raiz, paquete.fallos, paquete.sinCarga, ruta, exterior);
+        if (!parada() && paquete.anidadosSinAbrir > 0 && frmBusqueda_.oyentePaquetes)
             frmBusqueda_.oyentePaquetes->anidadosSinAbrir(paquete.anidadosSinAbrir);
     }
 
-    // A pack found inside a pack: walked as the pack it is, then its faults told.
-    void recorrerAnidado(const CarpetaEnPaquete &paquete, const std::string &ruta)
+    // What a pack holds, at any level: its folders walked as folders on disk are, then its
+    // faults told; a self-extracting program that carries nothing is only told.
+    void recorrerContenido(const CarpetaEnPaquete &raiz, const std::vector<std::string> &fallos,
+        bool sinCarga, const std::string &ruta, bool exterior)
     {
-        if (paquete.sinCarga) {
+        if (sinCarga) {
             if (frmBusqueda_.oyentePaquetes)
                 frmBusqueda_.oyentePaquetes->sinCarga(ruta);
             return;
         }
-        recorrerEnPaquete(paquete, ruta, false, true);
+        recorrerEnPaquete(raiz, ruta, exterior, true);
         if (parada())
             return;
-        for (const auto &motivo : paquete.fallos) {
+        for (const auto &motivo : fallos) {
             if (frmBusqueda_.oyentePaquetes)
                 frmBusqueda_.oyentePaquetes->fallo(ruta, mensajeFallo(ruta, motivo));
         }
@@ -394,7 +385,7 @@ private:
             const plataforma::Folder subcarpeta(prefijo + sub.nombre);
             anunciar(subcarpeta);
             if (sub.paquete)
-                recorrerAnidado(sub, subcarpeta.Path());
+                recorrerContenido(sub, sub.fallos, sub.sinCarga, subcarpeta.Path(), false);
             else
                 recorrerEnPaquete(sub, subcarpeta.Path(), false, false);
         }

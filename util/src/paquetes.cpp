@@ -243,14 +243,12 @@ struct Lectura
 
 // What a decoder of `formato` is taken to hold while it reads `ruta`: LZMA's dictionaries
 // (7z, xz) run to hundreds of MiB, the others' windows to a few.
-std::uint64_t estimacion(plataforma::FormatoPaquete formato, std::string_view ruta)
+std::uint64_t estimacion(plataforma::FormatoPaquete formato, const std::string &ruta)
 {
-    const auto termina = [&](std::string_view fin) {
-        return ruta.size() >= fin.size()
-            && mayusculas(ruta.substr(ruta.size() - fin.size())) == mayusculas(fin);
-    };
+    const std::string extension = mayusculas(plataforma::FileSystemObject().GetExtensionName(ruta));
     if (formato == plataforma::FormatoPaquete::sieteZip
-        || (formato == plataforma::FormatoPaquete::tar && (termina(".xz") || termina(".txz"))))
+        || (formato == plataforma::FormatoPaquete::tar
+            && (extension == "XZ" || extension == "TXZ")))
         return std::uint64_t {256} << 20;
     return std::uint64_t {16} << 20;
 }
