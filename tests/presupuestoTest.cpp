@@ -80,13 +80,13 @@ TEST(Presupuesto, EnOrdenDeLlegada)
         const std::lock_guard l(m);
         orden.push_back(60);
     });
-    ASSERT_TRUE(hastaQue([&] { return p.ocupado() == 60; }));
-    std::this_thread::sleep_for(20ms); // let `a` take its place in the line
+    ASSERT_TRUE(hastaQue([&] { return p.enFila() == 1; })); // `a` waits in the line
     std::jthread b([&] {
         pequena = p.reservar(10, {});
         const std::lock_guard l(m);
         orden.push_back(10);
     });
+    ASSERT_TRUE(hastaQue([&] { return p.enFila() == 2; }));
     std::this_thread::sleep_for(50ms);
     {
         const std::lock_guard l(m);
@@ -124,16 +124,17 @@ TEST(Presupuesto, ParadaMientrasEspera)
     std::stop_source parada;
     std::atomic<bool> sinReserva {false};
     std::jthread a([&] { sinReserva = !p.reservar(50, parada.get_token()); });
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(hastaQue([&] { return p.enFila() == 1; }));
     std::atomic<bool> servida {false};
     std::jthread b([&] {
         auto r = p.reservar(100, {});
         servida = r.has_value();
     });
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(hastaQue([&] { return p.enFila() == 2; }));
     parada.request_stop();
     a.join();
     EXPECT_TRUE(sinReserva);
+    EXPECT_EQ(p.enFila(), 1u);
     EXPECT_FALSE(servida);
     todo.reset();
     b.join();

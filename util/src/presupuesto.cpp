@@ -31,6 +31,12 @@ Presupuesto::Reserva Presupuesto::cargar(std::uint64_t bytes)
     return Reserva(*this, bytes);
 }
 
+std::size_t Presupuesto::enFila() const
+{
+    const std::lock_guard l(m_);
+    return fila_.size();
+}
+
 std::uint64_t Presupuesto::ocupado() const
 {
     const std::lock_guard l(m_);

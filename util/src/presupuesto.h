@@ -71,6 +71,8 @@ public:
     std::uint64_t total() const noexcept { return total_; }
     // What is held now.
     std::uint64_t ocupado() const;
+    // The requests waiting for their turn or for room.
+    std::size_t enFila() const;
 
 private:
     void devolver(std::uint64_t bytes) noexcept;
