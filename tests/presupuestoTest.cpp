@@ -65,39 +65,43 @@ TEST(Presupuesto, NuncaPasaDelTotal)
 
 // Requests are served in the order they came: a small one that would fit waits behind a
 // large one that does not yet, and a request larger than the budget waits until nothing
-// is held, then goes alone.
+// is held, then goes alone. The sizes are such that only one of the two waiting requests
+// fits at a time, so the order they are served in shows from outside.
 TEST(Presupuesto, EnOrdenDeLlegada)
 {
     Presupuesto p(100);
     std::mutex m;
     std::vector<int> orden;
-    std::optional<Presupuesto::Reserva> primera = p.reservar(60, {});
+    std::optional<Presupuesto::Reserva> primera = p.reservar(59, {});
     ASSERT_TRUE(primera);
 
     std::optional<Presupuesto::Reserva> grande, pequena;
     std::jthread a([&] {
-        grande = p.reservar(60, {});
+        grande = p.reservar(60, {}); // does not fit beside 59
         const std::lock_guard l(m);
         orden.push_back(60);
     });
     ASSERT_TRUE(hastaQue([&] { return p.enFila() == 1; })); // `a` waits in the line
     std::jthread b([&] {
-        pequena = p.reservar(10, {});
+        pequena = p.reservar(41, {}); // fits beside 59, not beside 60
         const std::lock_guard l(m);
-        orden.push_back(10);
+        orden.push_back(41);
     });
+    // Once `b` is in the line it has looked for room once and found its turn not come.
     ASSERT_TRUE(hastaQue([&] { return p.enFila() == 2; }));
     std::this_thread::sleep_for(50ms);
     {
         const std::lock_guard l(m);
-        EXPECT_TRUE(orden.empty()) << "10 fits beside 60 but came after a request that waits";
+        EXPECT_TRUE(orden.empty()) << "41 fits beside 59 but came after a request that waits";
     }
     primera.reset();
-    a.join();
-    b.join();
-    EXPECT_EQ(orden, (std::vector<int> {60, 10}));
-    EXPECT_EQ(p.ocupado(), 70u);
+    a.join(); // served first; 41 cannot go beside it
+    EXPECT_EQ(p.ocupado(), 60u);
+    EXPECT_EQ(p.enFila(), 1u);
     grande.reset();
+    b.join();
+    EXPECT_EQ(orden, (std::vector<int> {60, 41}));
+    EXPECT_EQ(p.ocupado(), 41u);
     pequena.reset();
 
     std::optional<Presupuesto::Reserva> diez = p.reservar(10, {});
