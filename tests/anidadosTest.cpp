@@ -163,6 +163,36 @@ TEST(Anidados, MasDe256MiBNoSeAbre)
               "finalizada. 1 coincidencias encontradas\n");
 }
 
+// A nested pack whose stored size says more than 256 MiB is refused from that size alone,
+// before any of it is read: its data here is no zip at all, which reading it would say,
+// and the pack goes on past it.
+TEST(Anidados, MasDe256MiBSeRechazaPorSuTamanoGuardado)
+{
+    prueba::Arbol arbol;
+    const std::string col = arbol.carpeta("col");
+    std::string zip = prueba::zipAlmacenado(
+        {{"grande.zip", std::string(300, 'x')}, {"LAN/e1d.inf", lineaId + " junto\r\n"}});
+    // The uncompressed size of grande.zip, in its local header and in the central
+    // directory, made 257 MiB; its stored data stays the 300 bytes there are.
+    const auto tamanoEn = [&zip](std::size_t en) {
+        const std::uint32_t t = 257u << 20;
+        for (int i = 0; i < 4; ++i)
+            zip[en + i] = static_cast<char>((t >> (8 * i)) & 0xFF);
+    };
+    tamanoEn(22);
+    const std::size_t central = zip.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    tamanoEn(central + 24);
+    arbol.archivo("col/p.zip", zip);
+    const auto r = prueba::correrQuelvar({"-z", col, "8086", "1533"});
+    EXPECT_EQ(r.estado, 2);
+    EXPECT_EQ(r.salida, col + "/p.zip//LAN/e1d.inf:" + lineaId + " junto\n");
+    EXPECT_EQ(r.error,
+        prefijoOrden() + "No se pudo leer " + col
+            + "/p.zip//grande.zip: paquete anidado de más de 256 MiB, no se abre\nBusqueda "
+              "finalizada. 1 coincidencias encontradas\n");
+}
+
 class AnidadosVentana : public prueba::VentanaReal
 {
 };

@@ -157,6 +157,8 @@ std::string utf8DeAncho(const wchar_t *ancho)
     X(archive_entry_filetype)                                                                      \
     X(archive_entry_pathname)                                                                      \
     X(archive_entry_pathname_w)                                                                    \
+    X(archive_entry_size)                                                                          \
+    X(archive_entry_size_is_set)                                                                   \
     X(archive_error_string)                                                                        \
     X(archive_read_data_block)                                                                     \
     X(archive_read_data_skip)                                                                      \
@@ -509,6 +511,8 @@ std::optional<LectorPaquete::Entrada> LectorPaquete::siguiente()
     const auto tipo = la().archive_entry_filetype(e);
     entrada.carpeta = tipo == AE_IFDIR;
     entrada.regular = tipo == AE_IFREG;
+    if (la().archive_entry_size_is_set(e) && la().archive_entry_size(e) >= 0)
+        entrada.tamano = static_cast<std::uint64_t>(la().archive_entry_size(e));
     return entrada;
 }
 

@@ -342,14 +342,26 @@ std::optional<PaqueteLeido> leerCabMspack(
     return leido;
 }
 
-// The current entry of `lector`, a pack itself, read into memory and then as a pack of
-// `formato` one level down, as the folder `nombre`.
+// The current entry of `lector`, a pack itself of `tamano` bytes when its pack says,
+// read into memory and then as a pack of `formato` one level down, as the folder `nombre`.
+// One larger than maximoAnidado is refused: at once when its size is stored, else once what
+// was read passes it.
 Paso leerAnidado(LectorPaquete &lector, const std::string &rutaAnidado, const std::string &nombre,
-    plataforma::FormatoPaquete formato, unsigned nivel, const Lectura &l, Nodo &carpeta,
-    PaqueteLeido &leido, std::optional<FalloPaquete> &fallo)
+    std::optional<std::uint64_t> tamano, plataforma::FormatoPaquete formato, unsigned nivel,
+    const Lectura &l, Nodo &carpeta, PaqueteLeido &leido, std::optional<FalloPaquete> &fallo)
 {
+    const auto rechazar = [&] {
+        CarpetaEnPaquete grande;
+        grande.nombre = nombre;
+        grande.paquete = true;
+        grande.fallos.push_back("paquete anidado de más de 256 MiB, no se abre");
+        carpeta.paquetes.push_back(std::move(grande));
+        return lector.pasar(l.parar) ? Paso::seguir : Paso::abandonar;
+    };
     auto datos = std::make_shared<std::string>();
     try {
+        if (tamano && *tamano > maximoAnidado)
+            return rechazar();
         char bloque[64 * 1024];
         for (;;) {
             if (l.parar())
@@ -358,13 +370,8 @@ Paso leerAnidado(LectorPaquete &lector, const std::string &rutaAnidado, const st
             if (n == 0)
                 break;
             if (datos->size() + n > maximoAnidado) {
-                CarpetaEnPaquete grande;
-                grande.nombre = nombre;
-                grande.paquete = true;
-                grande.fallos.push_back("paquete anidado de más de 256 MiB, no se abre");
-                carpeta.paquetes.push_back(std::move(grande));
                 datos.reset();
-                return lector.pasar(l.parar) ? Paso::seguir : Paso::abandonar;
+                return rechazar();
             }
             datos->append(bloque, n);
         }
@@ -437,8 +444,8 @@ bool recorrerEntradas(LectorPaquete &lector, const Ubicacion &donde, unsigned ni
             std::string interior;
             for (std::size_t i = 0; i < partes.size(); ++i)
                 interior += (i ? "/" : "") + std::string(partes[i]);
-            paso = leerAnidado(lector, donde.ruta + "//" + interior, nombre, *anidado, nivel + 1, l,
-                *contenedora, leido, fallo);
+            paso = leerAnidado(lector, donde.ruta + "//" + interior, nombre, entrada->tamano,
+                *anidado, nivel + 1, l, *contenedora, leido, fallo);
         } else {
             if (contenedora)
                 ++leido.anidadosSinAbrir;

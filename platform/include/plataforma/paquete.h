@@ -82,6 +82,9 @@ public:
         bool carpeta = false;
         // A regular file, whose data may be read.
         bool regular = false;
+        // The size of its data as the pack stores it; none when the pack does not say (a
+        // zip entry written as a stream).
+        std::optional<std::uint64_t> tamano;
     };
 
     // The next entry, its data ready to read; none after the last. Throws FalloPaquete.
