@@ -76,6 +76,7 @@ clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/lectorPaquetes.cpp platform/src/p
     platform/src/fso.cpp util/src/paquetes.cpp util/src/escaneo.cpp util/src/lineas.cpp \
     util/src/coincidencia.cpp util/src/procesador.cpp util/src/textoMostrado.cpp \
     util/src/cargaInstalador.cpp util/src/presupuesto.cpp platform/src/cabMspack.cpp \
+    platform/src/fuenteBytes.cpp \
     platform/src/flujoCab.cpp -Iutil/src -lmspack -lz -o "$salida/lectorPaquetes"
 semillasPaquetes=$salida/semillasPaquetes
 rm -rf "$semillasPaquetes" "$salida/fuentePaquetes" "$salida/corpusPaquetes"
@@ -103,6 +104,7 @@ correr "$salida/lectorPaquetes" -seed=1 -runs=100000 -max_len=16384 -timeout=10 
 # Cabinets through libmspack on our own system, from a corpus made here: the tests' LZX
 # writer and gcab's MSZIP. A fixed number of runs with a fixed seed, as for the packs.
 clang++ "${comunes[@]}" -fsanitize=fuzzer fuzz/lectorCab.cpp platform/src/cabMspack.cpp \
+    platform/src/fuenteBytes.cpp \
     platform/src/descriptor.cpp platform/src/error.cpp -lmspack -o "$salida/lectorCab"
 clang++ -std=c++20 -O1 -Itests fuzz/semillasCab.cpp tests/soporte/cabLzx.cpp \
     -o "$salida/semillasCab"

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <fstream>
 #include <iterator>
 
@@ -53,7 +51,7 @@ LectorCab::Origen enMemoria(const std::string &bytes, std::uint64_t desde = 0)
 LectorCab::Origen enArchivo(const std::string &ruta)
 {
     LectorCab::Origen o;
-    o.archivo = plataforma::Descriptor(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
+    o.archivo = plataforma::abrirFuenteArchivo(ruta);
     return o;
 }
 

@@ -149,3 +149,49 @@ TEST(Presupuesto, ParadaMientrasEspera)
     todo = p.reservar(100, {});
     EXPECT_FALSE(p.reservar(1, yaParada.get_token()));
 }
+
+// A reader given up while it holds room: settling its account gives back at once all it
+// holds, its own and its nested packs' charges alike, and the reader waiting behind it is
+// served; what the given-up reader lets go of later gives back nothing more, and it is
+// charged nothing after. A request of a settled account waiting for room leaves the line.
+TEST(Presupuesto, SaldarUnaCuentaDevuelveTodoUnaVez)
+{
+    Presupuesto p(100);
+    util::detalle::Cuenta cuenta;
+    std::optional<Presupuesto::Reserva> propia = p.reservar(60, {}, &cuenta);
+    ASSERT_TRUE(propia);
+    std::optional<Presupuesto::Reserva> anidada = p.cargar(30, &cuenta);
+    std::optional<Presupuesto::Reserva> ajena = p.reservar(10, {});
+    EXPECT_EQ(p.ocupado(), 100u);
+
+    std::optional<Presupuesto::Reserva> siguiente;
+    std::jthread otro([&] { siguiente = p.reservar(80, {}); });
+    ASSERT_TRUE(hastaQue([&] { return p.enFila() == 1; }));
+    p.saldar(cuenta);
+    otro.join();
+    ASSERT_TRUE(siguiente);
+    EXPECT_EQ(p.ocupado(), 90u);
+
+    anidada.reset();
+    propia.reset();
+    EXPECT_EQ(p.ocupado(), 90u);
+    {
+        const Presupuesto::Reserva tarde = p.cargar(50, &cuenta);
+        EXPECT_EQ(p.ocupado(), 90u);
+    }
+    EXPECT_FALSE(p.reservar(1, {}, &cuenta));
+    p.saldar(cuenta);
+    EXPECT_EQ(p.ocupado(), 90u);
+
+    util::detalle::Cuenta esperando;
+    std::atomic<bool> sinReserva {false};
+    std::jthread espera([&] { sinReserva = !p.reservar(50, {}, &esperando); });
+    ASSERT_TRUE(hastaQue([&] { return p.enFila() == 1; }));
+    p.saldar(esperando);
+    espera.join();
+    EXPECT_TRUE(sinReserva);
+    EXPECT_EQ(p.enFila(), 0u);
+    siguiente.reset();
+    ajena.reset();
+    EXPECT_EQ(p.ocupado(), 0u);
+}

@@ -89,6 +89,70 @@ TEST(Tripulacion, UnTrabajadorDormidoEnElNucleoSeDejaTerminarSolo)
     close(tubo[1]);
 }
 
+// A worker stuck in work given up is relieved: another starts in its place and takes the
+// work that is left, the end of the crew does not wait for the stuck one at all, and once
+// its work returns it ends on its own, its token raised.
+TEST(Tripulacion, UnTrabajadorRelevadoSeDejaYOtroOcupaSuPuesto)
+{
+    struct Comun
+    {
+        std::mutex m;
+        std::condition_variable_any cambio;
+        int trabajos = 0; // handed out so far; the first one sticks
+        std::thread::id atascado;
+        bool soltar = false;
+        bool terminadoAtascado = false;
+        bool paradoAtascado = false;
+        int hechos = 0;
+    };
+    auto comun = std::make_shared<Comun>();
+    {
+        Tripulacion tripulacion(1, [comun](std::stop_token parar, const Paso &) {
+            std::unique_lock l(comun->m);
+            while (!parar.stop_requested() && comun->trabajos < 3) {
+                if (comun->trabajos++ == 0) {
+                    comun->atascado = std::this_thread::get_id();
+                    comun->cambio.notify_all();
+                    // Not woken by the token: stuck as in a read that does not return.
+                    comun->cambio.wait(l, [&] { return comun->soltar; });
+                    comun->paradoAtascado = parar.stop_requested();
+                    comun->terminadoAtascado = true;
+                    comun->cambio.notify_all();
+                    return;
+                }
+                ++comun->hechos;
+                comun->cambio.notify_all();
+            }
+            comun->cambio.wait(l, parar, [] { return false; });
+        });
+        std::thread::id atascado;
+        {
+            std::unique_lock l(comun->m);
+            comun->cambio.wait(l, [&] { return comun->atascado != std::thread::id(); });
+            atascado = comun->atascado;
+        }
+        EXPECT_FALSE(tripulacion.relevar(std::this_thread::get_id()));
+        EXPECT_TRUE(tripulacion.relevar(atascado));
+        EXPECT_FALSE(tripulacion.relevar(atascado));
+        EXPECT_EQ(tripulacion.cuantos(), 2u);
+        {
+            std::unique_lock l(comun->m);
+            EXPECT_TRUE(comun->cambio.wait_for(l, std::chrono::seconds(10), [&] {
+                return comun->hechos == 2;
+            })) << "the worker in its place took the rest";
+        }
+        tripulacion.terminar();
+        EXPECT_FALSE(tripulacion.relevar(atascado));
+        const std::lock_guard l(comun->m);
+        EXPECT_FALSE(comun->terminadoAtascado);
+    }
+    std::unique_lock l(comun->m);
+    comun->soltar = true;
+    comun->cambio.notify_all();
+    comun->cambio.wait(l, [&] { return comun->terminadoAtascado; });
+    EXPECT_TRUE(comun->paradoAtascado);
+}
+
 // A closed gate holds a worker that comes to it until it is opened; the end of the crew
 // opens it too.
 TEST(Tripulacion, ElPasoCerradoRetieneHastaQueSeAbre)

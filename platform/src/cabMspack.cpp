@@ -4,13 +4,9 @@
 #include <mspack.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace plataforma {
 
@@ -31,6 +27,7 @@ struct LectorCab::Sistema
     Origen origen;
     std::uint64_t tamano = 0;
     std::function<bool()> parar;
+    Avance *avance = nullptr;
     // The piece receiver of the file being decoded.
     const std::function<bool(std::string_view)> *recibir = nullptr;
     bool parado = false;
@@ -87,16 +84,14 @@ long leerOrigen(LectorCab::Sistema &s, std::uint64_t posicion, char *destino, st
     if (posicion >= s.tamano)
         return 0;
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, s.tamano - posicion));
-    if (!s.origen.archivo.abierto()) {
+    if (!s.origen.archivo) {
         std::memcpy(destino, s.origen.memoria.data() + s.origen.desde + posicion, n);
         return static_cast<long>(n);
     }
     std::size_t leidos = 0;
     while (leidos < n) {
-        const ssize_t r = ::pread(s.origen.archivo.fd(), destino + leidos, n - leidos,
-            static_cast<off_t>(s.origen.desde + posicion + leidos));
-        if (r < 0 && errno == EINTR)
-            continue;
+        const ssize_t r = s.origen.archivo->leerEn(
+            s.origen.desde + posicion + leidos, destino + leidos, n - leidos);
         if (r < 0)
             return -1;
         if (r == 0)
@@ -125,6 +120,8 @@ int leerMspack(mspack_file *file, void *buffer, int bytes)
         return -1;
     }
     f.posicion += static_cast<std::uint64_t>(n);
+    if (n > 0)
+        avanzar(s.avance);
     return static_cast<int>(n);
 }
 
@@ -141,6 +138,7 @@ int escribirMspack(mspack_file *file, void *buffer, int bytes)
         s.parado = true;
         return -1;
     }
+    avanzar(s.avance);
     return bytes;
 }
 
@@ -203,7 +201,7 @@ bool empiezaComoCab(LectorCab::Sistema &s)
 
 } // namespace
 
-LectorCab::LectorCab(Origen origen, bool buscar, std::function<bool()> parar)
+LectorCab::LectorCab(Origen origen, bool buscar, std::function<bool()> parar, Avance *avance)
     : sistema_(std::make_unique<Sistema>())
 {
     Sistema &s = *sistema_;
@@ -220,17 +218,16 @@ LectorCab::LectorCab(Origen origen, bool buscar, std::function<bool()> parar)
     s.base.null_ptr = nullptr;
     s.origen = std::move(origen);
     s.parar = std::move(parar);
+    s.avance = avance;
 
     std::uint64_t total = s.origen.memoria.size();
-    if (s.origen.archivo.abierto()) {
-        struct stat st
-        {
-        };
-        if (::fstat(s.origen.archivo.fd(), &st) != 0) {
+    if (s.origen.archivo) {
+        const off_t t = s.origen.archivo->tamano();
+        if (t < 0) {
             fallo_ = FalloCab::leer;
             return;
         }
-        total = static_cast<std::uint64_t>(st.st_size);
+        total = static_cast<std::uint64_t>(t);
     }
     s.tamano = total > s.origen.desde ? total - s.origen.desde : 0;
 

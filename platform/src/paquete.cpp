@@ -18,8 +18,6 @@
 #include <new>
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace plataforma {
 
@@ -278,6 +276,7 @@ struct CallbacksPaquete
             *bloque = l.memoria_->data() + en;
             l.posicion_ += static_cast<off_t>(n);
             l.finArchivo_ = n == 0;
+            avanzar(l.avance_);
             return static_cast<la_ssize_t>(n);
         }
         const ssize_t n
@@ -325,8 +324,10 @@ void LectorPaquete::Cierre::operator()(archive *a) const noexcept
     la().archive_read_free(a);
 }
 
-LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato, std::uint64_t desde)
-    : fd_(abrirArchivoRegular(ruta))
+LectorPaquete::LectorPaquete(std::shared_ptr<FuenteBytes> fuente, FormatoPaquete formato,
+    std::uint64_t desde, Avance *avance)
+    : fuente_(std::move(fuente))
+    , avance_(avance)
     , formato_(formato)
     , desde_(static_cast<off_t>(desde))
     , bufferEntrada_(std::make_unique_for_overwrite<char[]>(tamBufferPaquete))
@@ -334,9 +335,10 @@ LectorPaquete::LectorPaquete(const std::string &ruta, FormatoPaquete formato, st
     abrir();
 }
 
-LectorPaquete::LectorPaquete(
-    std::shared_ptr<const std::string> memoria, FormatoPaquete formato, std::uint64_t desde)
+LectorPaquete::LectorPaquete(std::shared_ptr<const std::string> memoria, FormatoPaquete formato,
+    std::uint64_t desde, Avance *avance)
     : memoria_(std::move(memoria))
+    , avance_(avance)
     , formato_(formato)
     , desde_(static_cast<off_t>(std::min<std::uint64_t>(desde, memoria_->size())))
 {
@@ -354,22 +356,19 @@ ssize_t LectorPaquete::leerEn(off_t donde, char *destino, std::size_t n) const n
         std::memcpy(destino, memoria_->data() + donde, m);
         return static_cast<ssize_t>(m);
     }
-    for (;;) {
-        const ssize_t r = ::pread(fd_.fd(), destino, n, donde);
-        if (r < 0 && errno == EINTR)
-            continue;
-        return r;
-    }
+    if (donde < 0)
+        return 0;
+    const ssize_t r = fuente_->leerEn(static_cast<std::uint64_t>(donde), destino, n);
+    if (r > 0)
+        avanzar(avance_);
+    return r;
 }
 
 off_t LectorPaquete::tamano() const noexcept
 {
     if (memoria_)
         return static_cast<off_t>(memoria_->size());
-    struct stat st
-    {
-    };
-    return ::fstat(fd_.fd(), &st) == 0 ? st.st_size : -1;
+    return fuente_->tamano();
 }
 
 LectorPaquete::LocaleUtf8::LocaleUtf8() noexcept
@@ -534,6 +533,7 @@ std::size_t LectorPaquete::leer(char *destino, std::size_t maximo)
         // A warning on the data is its checksum: the entry is damaged, the pack readable.
         if (r == ARCHIVE_WARN)
             throw FalloPaquete("datos dañados en " + nombreEntrada_, false);
+        avanzar(avance_);
         pendiente_ = static_cast<const char *>(bloque);
         quedan_ = tam;
     }
@@ -567,6 +567,7 @@ bool LectorPaquete::pasar(const std::function<bool()> &parar)
             throw fallo(r);
         else if (r == ARCHIVE_WARN)
             throw FalloPaquete("datos dañados en " + nombreEntrada_, false);
+        avanzar(avance_);
     }
     return true;
 }

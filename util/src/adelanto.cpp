@@ -190,9 +190,11 @@ private:
 
 struct Adelanto::Estado
 {
-    Estado(const std::string &patronTexto, std::size_t limite, std::size_t limiteBytes)
+    Estado(const std::string &patronTexto, std::size_t limite, std::size_t limiteBytes,
+        std::chrono::milliseconds sinAvance)
         : cola(limite, limiteBytes)
         , patron(patronTexto)
+        , vigia(sinAvance)
     { }
 
     Cerrojo m;
@@ -226,10 +228,18 @@ struct Adelanto::Estado
     unsigned profundidad = 3;
     // What the packs' decoders hold, shared by the workers; a worker waits for room until
     // the search stops or ends (`finPaquetes`).
-    std::optional<Presupuesto> presupuesto;
+    std::shared_ptr<Presupuesto> presupuesto;
     std::stop_source finPaquetes;
+    // Where the packs' bytes come from, when not from their files.
+    std::function<std::shared_ptr<plataforma::FuenteBytes>(const std::string &)> fuentePaquete;
     std::string extension;
     PatronBuscado patron;
+    // The watch over the packs' readings, and the fault a pack given up is told with.
+    Vigia vigia;
+    std::string motivoAbandono;
+    // Relieves the worker on a thread, stuck in a pack given up (the crew's own); set and
+    // read under the lock.
+    std::function<bool(std::thread::id)> relevar;
 
     Parada parada;
     Senal senal;
@@ -460,24 +470,96 @@ std::size_t Adelanto::limitePara(unsigned hilos) noexcept
 namespace {
 
 // The state of a search of `ruta`, its chosen folder the first work to hand out.
-std::shared_ptr<Adelanto::Estado> prepararEstado(const std::string &ruta, bool incluirSubdirs,
-    const std::string &extension, const std::string &patron, unsigned hilos, std::size_t limite,
-    bool comprimidos, unsigned profundidad, std::uint64_t memoriaPaquetes)
+// "30 s", "300 ms": a limit as the messages say it.
+std::string textoLimite(std::chrono::milliseconds limite)
 {
-    auto e = std::make_shared<Adelanto::Estado>(patron, limite, limiteBytesAdelanto);
-    e->maxActivos = std::min(std::max(1u, hilos), hilosPorDefecto());
+    if (limite.count() % 1000 == 0)
+        return std::to_string(limite.count() / 1000) + " s";
+    return std::to_string(limite.count()) + " ms";
+}
+
+std::shared_ptr<Adelanto::Estado> prepararEstado(const std::string &ruta, bool incluirSubdirs,
+    const std::string &extension, const std::string &patron, std::size_t limite,
+    const ConfiguracionBusqueda &configuracion)
+{
+    const auto sinAvance = std::max(configuracion.paqueteSinAvance, std::chrono::milliseconds(1));
+    auto e = std::make_shared<Adelanto::Estado>(patron, limite, limiteBytesAdelanto, sinAvance);
+    e->maxActivos = std::min(std::max(1u, configuracion.hilos), hilosPorDefecto());
     e->incluirSubdirs = incluirSubdirs;
     e->extension = mayusculas(extension);
     e->raiz = std::make_shared<CarpetaAdelantada>();
     e->raiz->ruta = ruta;
-    e->comprimidos = comprimidos;
-    e->profundidad = profundidad;
-    e->presupuesto.emplace(memoriaPaquetes);
+    e->comprimidos = configuracion.comprimidos;
+    e->profundidad = configuracion.profundidad;
+    e->presupuesto = configuracion.presupuestoPaquetes
+        ? configuracion.presupuestoPaquetes
+        : std::make_shared<Presupuesto>(configuracion.memoriaPaquetes);
+    e->fuentePaquete = configuracion.fuentePaquete;
+    e->motivoAbandono
+        = "el paquete no avanza desde hace " + textoLimite(sinAvance) + ", se abandona";
+    const bool comprimidos = configuracion.comprimidos;
     if (comprimidos && plataforma::FileSystemObject().FileExists(ruta))
         e->raiz->formato = plataforma::formatoPorNombre(ruta);
     e->raiz->yo = e->raiz;
     e->cola.poner(Lugar::carpeta(*e->raiz));
     return e;
+}
+
+// The pack `carpeta`, given up by the watch while a worker on the thread `hilo` reads it:
+// its room in the budget given back, its fault published as what reading it found, and
+// another worker put in that one's place, which is left to end on its own.
+void abandonar(Adelanto::Estado &e, const std::weak_ptr<CarpetaAdelantada> &carpeta, Cuenta &cuenta,
+    std::thread::id hilo)
+{
+    e.presupuesto->saldar(cuenta);
+    auto leido = std::make_shared<PaqueteLeido>();
+    leido->fallos.push_back(e.motivoAbandono);
+    Listado listado;
+    listado.paquete = std::move(leido);
+    std::function<bool(std::thread::id)> relevar;
+    {
+        const std::lock_guard l(e.m);
+        // The worker no longer counts as one with work in hand.
+        --e.activos;
+        if (const auto c = carpeta.lock())
+            e.despertarTrabajadores(e.publicar(*c, std::move(listado)));
+        relevar = e.relevar;
+    }
+    e.senal.avisar();
+    if (relevar)
+        relevar(hilo);
+}
+
+// The pack `c` read whole under the search's watch; none when the watch gave it up while
+// it was read (its fault is then published already, and this worker relieved).
+std::optional<PaqueteLeido> leerVigilado(Adelanto::Estado &e, CarpetaAdelantada &c)
+{
+    const auto vigilada = std::make_shared<Vigilada>();
+    // Held here while the reading holds room charged to it, and by the watch.
+    const auto cuenta = std::make_shared<Cuenta>();
+    EntornoPaquete entorno;
+    entorno.profundidad = e.profundidad;
+    entorno.presupuesto = e.presupuesto.get();
+    entorno.cuenta = cuenta.get();
+    entorno.fin = e.finPaquetes.get_token();
+    entorno.vigilada = vigilada.get();
+    if (e.fuentePaquete) {
+        try {
+            entorno.fuente = e.fuentePaquete(c.ruta);
+        } catch (const plataforma::ErrorEjecucion &error) {
+            PaqueteLeido leido;
+            leido.errorAbrir = error;
+            return leido;
+        }
+    }
+    e.vigia.vigilar(vigilada, [&e, carpeta = c.yo, cuenta, hilo = std::this_thread::get_id()] {
+        abandonar(e, carpeta, *cuenta, hilo);
+    });
+    PaqueteLeido leido = leerPaquete(
+        c.ruta, *c.formato, e.extension, e.patron, [&e] { return e.parada.pedida(); }, entorno);
+    if (!vigilada->terminar())
+        return std::nullopt;
+    return leido;
 }
 
 // One worker: takes the first work in the walk's order that may be taken, does it outside
@@ -501,11 +583,15 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
         if (t.archivos.empty() && t.carpeta->formato) {
             // A pack is read whole here, and its folders replayed by the window.
             paso.esperar();
+            auto leido = leerVigilado(e, *t.carpeta);
+            if (!leido) {
+                // Given up and relieved: the pack's place and this worker's are taken.
+                l.lock();
+                t.soltar();
+                break;
+            }
             Listado listado;
-            listado.paquete = std::make_shared<PaqueteLeido>(leerPaquete(
-                t.carpeta->ruta, *t.carpeta->formato, e.extension, e.patron,
-                [&e] { return e.parada.pedida(); }, e.profundidad, &*e.presupuesto,
-                e.finPaquetes.get_token()));
+            listado.paquete = std::make_shared<PaqueteLeido>(std::move(*leido));
             l.lock();
             e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
             l.unlock();
@@ -560,14 +646,17 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
 } // namespace
 
 Adelanto::Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
-    const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos,
-    unsigned profundidad, std::uint64_t memoriaPaquetes)
-    : estado_(prepararEstado(ruta, incluirSubdirs, extension, patron, hilos, limite, comprimidos,
-        profundidad, memoriaPaquetes))
-    , tripulacion_(hilos, [estado = estado_](std::stop_token parar, const Paso &paso) {
-        trabajar(*estado, parar, paso);
-    })
-{ }
+    const std::string &patron, std::size_t limite, const ConfiguracionBusqueda &configuracion)
+    : estado_(prepararEstado(ruta, incluirSubdirs, extension, patron, limite, configuracion))
+    , tripulacion_(
+          configuracion.hilos, [estado = estado_](std::stop_token parar, const Paso &paso) {
+              trabajar(*estado, parar, paso);
+          })
+{
+    // Only the watch calls it, once a pack has gone unmoved for its limit.
+    const std::lock_guard l(estado_->m);
+    estado_->relevar = [this](std::thread::id hilo) { return tripulacion_.relevar(hilo); };
+}
 
 Adelanto::~Adelanto()
 {
@@ -575,6 +664,12 @@ Adelanto::~Adelanto()
     // a pack stops waiting.
     estado_->parada.pedir();
     estado_->finPaquetes.request_stop();
+    // Nothing is given up, and no worker relieved, from here on.
+    estado_->vigia.terminar();
+    {
+        const std::lock_guard l(estado_->m);
+        estado_->relevar = nullptr;
+    }
     tripulacion_.terminar();
 }
 

@@ -12,8 +12,10 @@
 #include "presupuesto.h"
 #include "senal.h"
 #include "tripulacion.h"
+#include "vigia.h"
 
 #include "util/escaneo.h"
+#include "util/hilos.h"
 #include "util/paquetes.h"
 
 #include "plataforma/error.h"
@@ -93,15 +95,15 @@ struct CarpetaAdelantada : Listado, NodoRecorrido
 class Adelanto
 {
 public:
-    // Starts `hilos` workers on the walk of `ruta` (subfolders too when `incluirSubdirs`),
-    // taking files whose extension is `extension` but for case, at most `limite` items
-    // ahead of the window. With `comprimidos`, packs are walked as folders: those among a
-    // folder's files when subfolders are walked, and `ruta` itself when it is one, and
-    // packs inside them down to `profundidad` levels. Throws std::system_error when no
-    // worker can be started.
+    // Starts the configuration's workers on the walk of `ruta` (subfolders too when
+    // `incluirSubdirs`), taking files whose extension is `extension` but for case, at most
+    // `limite` items ahead of the window. When it says so, packs are walked as folders:
+    // those among a folder's files when subfolders are walked, and `ruta` itself when it is
+    // one, and packs inside them down to its levels; a pack whose reading stops moving for
+    // its limit is given up, a fault of the pack. Throws std::system_error when no worker
+    // can be started.
     Adelanto(const std::string &ruta, bool incluirSubdirs, const std::string &extension,
-        const std::string &patron, unsigned hilos, std::size_t limite, bool comprimidos = false,
-        unsigned profundidad = 3, std::uint64_t memoriaPaquetes = std::uint64_t {1} << 30);
+        const std::string &patron, std::size_t limite, const ConfiguracionBusqueda &configuracion);
     // Stops the workers and joins them; one still blocked in the kernel after a short while
     // (a read that does not return) is left to end on its own.
     ~Adelanto();

@@ -98,9 +98,8 @@ public:
         : frmBusqueda_(frmBusqueda)
         , incluirSubdirs_(incluirSubdirs)
         , adelanto_(ruta, incluirSubdirs, "inf", construirPatron(ven, dev, subsys),
-              configuracion.hilos,
               configuracion.adelanto.value_or(Adelanto::limitePara(configuracion.hilos)),
-              configuracion.comprimidos, configuracion.profundidad, configuracion.memoriaPaquetes)
+              configuracion)
     {
         vigiaAnterior_ = frmBusqueda_.bomba.vigilar(this);
     }

@@ -6,18 +6,15 @@
 #include "util/mayusculas.h"
 
 #include "presupuesto.h"
+#include "vigia.h"
 
 #include "plataforma/cabMspack.h"
-#include "plataforma/descriptor.h"
 #include "plataforma/flujoCab.h"
 #include "plataforma/fso.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <memory>
-
-#include <unistd.h>
 
 namespace util {
 
@@ -222,11 +219,12 @@ private:
     std::string nombre_;
 };
 
-// Where a pack's bytes are: its file on disk, or memory for one found inside another
-// (`ruta` then names it in the messages only).
+// Where a pack's bytes are: its file on disk (or what reads as one), or memory for one
+// found inside another; `ruta` names it in the messages.
 struct Ubicacion
 {
     std::string ruta;
+    std::shared_ptr<plataforma::FuenteBytes> fuente;
     std::shared_ptr<const std::string> memoria;
 };
 
@@ -238,7 +236,11 @@ struct Lectura
     const std::function<bool()> &parar;
     unsigned profundidad;
     detalle::Presupuesto *presupuesto;
+    detalle::Cuenta *cuenta;
     std::stop_token fin;
+    detalle::Vigilada *vigilada;
+
+    plataforma::Avance *avance() const noexcept { return vigilada ? &vigilada->avance : nullptr; }
 };
 
 // What a decoder of `formato` is taken to hold while it reads `ruta`: LZMA's dictionaries
@@ -260,8 +262,9 @@ std::optional<detalle::Presupuesto::Reserva> reservar(
     const Lectura &l, unsigned nivel, std::uint64_t bytes)
 {
     if (nivel > 1)
-        return l.presupuesto->cargar(bytes);
-    return l.presupuesto->reservar(bytes, l.fin);
+        return l.presupuesto->cargar(bytes, l.cuenta);
+    const detalle::Vigilada::Espera espera(l.vigilada);
+    return l.presupuesto->reservar(bytes, l.fin, l.cuenta);
 }
 
 // Packs inside packs are read from memory up to this size.
@@ -285,16 +288,11 @@ std::optional<PaqueteLeido> leerCabMspack(
 {
     plataforma::LectorCab::Origen origen;
     origen.desde = desde;
-    if (donde.memoria) {
+    if (donde.memoria)
         origen.memoria = *donde.memoria;
-    } else {
-        try {
-            origen.archivo = plataforma::abrirArchivoRegular(donde.ruta);
-        } catch (const plataforma::ErrorEjecucion &) {
-            return std::nullopt;
-        }
-    }
-    plataforma::LectorCab lector(std::move(origen), false, l.parar);
+    else
+        origen.archivo = donde.fuente;
+    plataforma::LectorCab lector(std::move(origen), false, l.parar, l.avance());
     if (lector.fallo() != plataforma::FalloCab::ninguno)
         return std::nullopt;
 
@@ -381,8 +379,8 @@ Paso leerAnidado(LectorPaquete &lector, const std::string &rutaAnidado, const st
     }
     std::optional<detalle::Presupuesto::Reserva> reserva;
     if (l.presupuesto)
-        reserva = l.presupuesto->cargar(datos->size());
-    PaqueteLeido dentro = leerEn({rutaAnidado, std::move(datos)}, formato, nivel, l);
+        reserva = l.presupuesto->cargar(datos->size(), l.cuenta);
+    PaqueteLeido dentro = leerEn({rutaAnidado, nullptr, std::move(datos)}, formato, nivel, l);
     if (dentro.abandonado)
         return Paso::abandonar;
     leido.anidadosSinAbrir += dentro.anidadosSinAbrir;
@@ -486,17 +484,14 @@ std::optional<PaqueteLeido> leerDesde(const Ubicacion &donde, plataforma::Format
     std::optional<LectorPaquete> lector;
     try {
         if (donde.memoria)
-            lector.emplace(donde.memoria, formato, desde);
+            lector.emplace(donde.memoria, formato, desde, l.avance());
         else
-            lector.emplace(donde.ruta, formato, desde);
+            lector.emplace(donde.fuente, formato, desde, l.avance());
     } catch (const FalloPaquete &f) {
         if (auto deNuevo = otraVez())
             return deNuevo;
         motivo = f.motivo();
         return std::nullopt;
-    } catch (const plataforma::ErrorEjecucion &e) {
-        leido.errorAbrir = e;
-        return leido;
     }
     if (recorrerEntradas(*lector, donde, nivel, l, leido)) {
         lector.reset();
@@ -515,15 +510,6 @@ PaqueteLeido leerInstalador(const Ubicacion &donde, unsigned nivel, const Lectur
     std::string motivo;
     if (auto zip = leerDesde(donde, plataforma::FormatoPaquete::instalador, 0, nivel, l, motivo))
         return std::move(*zip);
-    plataforma::Descriptor fd;
-    if (!donde.memoria) {
-        try {
-            fd = plataforma::abrirArchivoRegular(donde.ruta);
-        } catch (const plataforma::ErrorEjecucion &e) {
-            leido.errorAbrir = e;
-            return leido;
-        }
-    }
     constexpr std::size_t trozo = 1 << 20;
     const auto buffer = std::make_unique_for_overwrite<char[]>(trozo);
     BuscadorCargas buscador;
@@ -537,11 +523,11 @@ PaqueteLeido leerInstalador(const Ubicacion &donde, unsigned nivel, const Lectur
             pieza = std::string_view(*donde.memoria)
                         .substr(std::min<std::uint64_t>(en, donde.memoria->size()), trozo);
         } else {
-            const ssize_t n = ::pread(fd.fd(), buffer.get(), trozo, static_cast<off_t>(en));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n > 0)
+            const ssize_t n = donde.fuente->leerEn(en, buffer.get(), trozo);
+            if (n > 0) {
                 pieza = {buffer.get(), static_cast<std::size_t>(n)};
+                plataforma::avanzar(l.avance());
+            }
         }
         if (pieza.empty())
             break;
@@ -575,11 +561,26 @@ PaqueteLeido leerEn(
 
 PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
     const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar,
-    unsigned profundidad, detalle::Presupuesto *presupuesto, std::stop_token fin)
+    const EntornoPaquete &entorno)
 {
+    std::shared_ptr<plataforma::FuenteBytes> fuente = entorno.fuente;
+    if (!fuente) {
+        try {
+            fuente = plataforma::abrirFuenteArchivo(ruta);
+        } catch (const plataforma::ErrorEjecucion &e) {
+            PaqueteLeido leido;
+            leido.errorAbrir = e;
+            return leido;
+        }
+    }
     const std::string buscada = mayusculas(extension);
-    const Lectura l {buscada, patron, parar, profundidad, presupuesto, std::move(fin)};
-    return leerEn({ruta, nullptr}, formato, 1, l);
+    // Given up by its watch, the reading ends as a stop ends it.
+    detalle::Vigilada *const vigilada = entorno.vigilada;
+    const std::function<bool()> pararTodo
+        = [&parar, vigilada] { return (vigilada && vigilada->abandonada()) || parar(); };
+    const Lectura l {buscada, patron, pararTodo, entorno.profundidad, entorno.presupuesto,
+        entorno.cuenta, entorno.fin, vigilada};
+    return leerEn({ruta, std::move(fuente), nullptr}, formato, 1, l);
 }
 
 } // namespace util

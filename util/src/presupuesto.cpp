@@ -6,29 +6,49 @@
 namespace util::detalle {
 
 std::optional<Presupuesto::Reserva> Presupuesto::reservar(
-    std::uint64_t bytes, std::stop_token parar)
+    std::uint64_t bytes, std::stop_token parar, Cuenta *cuenta)
 {
     std::unique_lock l(m_);
     const std::uint64_t ticket = siguienteTicket_++;
     fila_.push_back(ticket);
     const bool turno = cambio_.wait(l, parar, [&] {
-        return fila_.front() == ticket
-            && (ocupado_ == 0 || (ocupado_ <= total_ && bytes <= total_ - ocupado_));
+        return (cuenta && cuenta->saldada_)
+            || (fila_.front() == ticket
+                && (ocupado_ == 0 || (ocupado_ <= total_ && bytes <= total_ - ocupado_)));
     });
     fila_.erase(std::find(fila_.begin(), fila_.end(), ticket));
     // The next in line may fit beside this one, or may be first now that this one left.
     cambio_.notify_all();
-    if (!turno)
+    if (!turno || (cuenta && cuenta->saldada_))
         return std::nullopt;
     ocupado_ += bytes;
-    return Reserva(*this, bytes);
+    if (cuenta)
+        cuenta->cargado_ += bytes;
+    return Reserva(*this, cuenta, bytes);
 }
 
-Presupuesto::Reserva Presupuesto::cargar(std::uint64_t bytes)
+Presupuesto::Reserva Presupuesto::cargar(std::uint64_t bytes, Cuenta *cuenta)
 {
     const std::lock_guard l(m_);
+    if (cuenta && cuenta->saldada_)
+        return Reserva(*this, cuenta, 0);
     ocupado_ += bytes;
-    return Reserva(*this, bytes);
+    if (cuenta)
+        cuenta->cargado_ += bytes;
+    return Reserva(*this, cuenta, bytes);
+}
+
+void Presupuesto::saldar(Cuenta &cuenta)
+{
+    {
+        const std::lock_guard l(m_);
+        if (cuenta.saldada_)
+            return;
+        ocupado_ -= cuenta.cargado_;
+        cuenta.cargado_ = 0;
+        cuenta.saldada_ = true;
+    }
+    cambio_.notify_all();
 }
 
 std::size_t Presupuesto::enFila() const
@@ -43,11 +63,15 @@ std::uint64_t Presupuesto::ocupado() const
     return ocupado_;
 }
 
-void Presupuesto::devolver(std::uint64_t bytes) noexcept
+void Presupuesto::devolver(std::uint64_t bytes, Cuenta *cuenta) noexcept
 {
     {
         const std::lock_guard l(m_);
+        if (cuenta && cuenta->saldada_)
+            return;
         ocupado_ -= bytes;
+        if (cuenta)
+            cuenta->cargado_ -= bytes;
     }
     cambio_.notify_all();
 }

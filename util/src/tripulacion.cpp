@@ -28,12 +28,15 @@ constexpr auto esperaMaximaUnion = std::chrono::seconds(2);
 struct Tripulacion::Comun
 {
     Paso paso;
+    Cuerpo cuerpo;
 
     std::mutex m;
     std::condition_variable fin;
     // Each worker's thread id once it has started, and whether its body has returned.
     std::vector<int> ids;
     std::vector<bool> terminado;
+    // Relieved: left to end on its own, never waited for; its end counts for nothing.
+    std::vector<bool> relevado;
     unsigned vivos = 0;
     bool terminada = false;
 
@@ -51,12 +54,13 @@ struct Tripulacion::Comun
             if (ahora - inicio >= esperaMaximaUnion)
                 return;
             const std::vector<bool> terminados = terminado;
+            const std::vector<bool> relevados = relevado;
             const std::vector<int> vistos = ids;
             // Not under the lock: a worker waiting for it would look asleep.
             l.unlock();
             bool dormidos = true;
             for (std::size_t i = 0; i < cuantos; ++i) {
-                if (terminados[i])
+                if (terminados[i] || relevados[i])
                     continue;
                 if (vistos[i] == 0 || plataforma::enEjecucion(vistos[i]))
                     visto[i] = ahora;
@@ -74,42 +78,87 @@ Tripulacion::Tripulacion(unsigned cuantos, Cuerpo cuerpo)
     : comun_(std::make_shared<Comun>())
 {
     cuantos = std::max(1u, cuantos);
-    comun_->ids.assign(cuantos, 0);
-    comun_->terminado.assign(cuantos, false);
+    comun_->cuerpo = std::move(cuerpo);
     hilos_.reserve(cuantos);
     for (unsigned i = 0; i < cuantos; ++i) {
         try {
-            {
-                const std::lock_guard l(comun_->m);
-                ++comun_->vivos;
-            }
-            hilos_.emplace_back([comun = comun_, cuerpo, i](std::stop_token parar) {
-                // The window's thread, which alone shows the results, comes first.
-                plataforma::cederPrioridad();
-                {
-                    const std::lock_guard l(comun->m);
-                    comun->ids[i] = plataforma::idHilo();
-                }
-                cuerpo(std::move(parar), comun->paso);
-                {
-                    const std::lock_guard l(comun->m);
-                    comun->terminado[i] = true;
-                    --comun->vivos;
-                }
-                comun->fin.notify_all();
-            });
+            const std::lock_guard l(comun_->m);
+            arrancar(i);
         } catch (const std::system_error &) {
             // No more threads to be had: the crew goes on with those it has, and with none
             // it cannot start (the caller shows the error).
-            {
-                const std::lock_guard l(comun_->m);
-                --comun_->vivos;
-            }
             if (hilos_.empty())
                 throw;
             break;
         }
     }
+}
+
+void Tripulacion::arrancar(std::size_t i)
+{
+    Comun &c = *comun_;
+    c.ids.push_back(0);
+    c.terminado.push_back(false);
+    c.relevado.push_back(false);
+    ++c.vivos;
+    try {
+        hilos_.emplace_back([comun = comun_, i](std::stop_token parar) {
+            // The window's thread, which alone shows the results, comes first.
+            plataforma::cederPrioridad();
+            {
+                const std::lock_guard l(comun->m);
+                comun->ids[i] = plataforma::idHilo();
+            }
+            // Set before the first worker started, and never changed: every worker calls
+            // the one body.
+            comun->cuerpo(std::move(parar), comun->paso);
+            {
+                const std::lock_guard l(comun->m);
+                if (!comun->relevado[i]) {
+                    comun->terminado[i] = true;
+                    --comun->vivos;
+                }
+            }
+            comun->fin.notify_all();
+        });
+    } catch (...) {
+        c.ids.pop_back();
+        c.terminado.pop_back();
+        c.relevado.pop_back();
+        --c.vivos;
+        throw;
+    }
+}
+
+unsigned Tripulacion::cuantos() const noexcept
+{
+    const std::lock_guard l(comun_->m);
+    return static_cast<unsigned>(hilos_.size());
+}
+
+bool Tripulacion::relevar(std::thread::id hilo) noexcept
+{
+    Comun &c = *comun_;
+    const std::lock_guard l(c.m);
+    if (c.terminada)
+        return false;
+    const auto it = std::find_if(hilos_.begin(), hilos_.end(),
+        [hilo](const std::jthread &h) { return h.joinable() && h.get_id() == hilo; });
+    if (it == hilos_.end())
+        return false;
+    const auto i = static_cast<std::size_t>(it - hilos_.begin());
+    if (c.relevado[i] || c.terminado[i])
+        return false;
+    it->request_stop();
+    it->detach();
+    c.relevado[i] = true;
+    --c.vivos;
+    try {
+        arrancar(hilos_.size());
+    } catch (const std::exception &) {
+        // No thread to be had: the crew goes on one short.
+    }
+    return true;
 }
 
 Tripulacion::~Tripulacion()
@@ -145,6 +194,8 @@ void Tripulacion::terminar() noexcept
         h.request_stop();
     c.esperarFin(l, hilos_.size());
     for (std::size_t i = 0; i < hilos_.size(); ++i) {
+        if (c.relevado[i])
+            continue;
         if (c.terminado[i]) {
             l.unlock();
             hilos_[i].join();

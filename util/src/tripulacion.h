@@ -50,8 +50,8 @@ public:
     Tripulacion(const Tripulacion &) = delete;
     Tripulacion &operator=(const Tripulacion &) = delete;
 
-    // The workers it got.
-    unsigned cuantos() const noexcept { return static_cast<unsigned>(hilos_.size()); }
+    // The workers it got, those relieved and those that took their places too.
+    unsigned cuantos() const noexcept;
 
     // The workers' gate: closed before the window's thread hands over to the toolkit,
     // opened after it.
@@ -59,14 +59,25 @@ public:
 
     // Opens the gate, raises every worker's token and joins those that end. One that stays
     // asleep in the kernel for a short while (a read of a share that does not answer) is
-    // left to end on its own, holding its own share of what its body captured. Later calls
-    // do nothing.
+    // left to end on its own, holding its own share of what its body captured, and so is
+    // one relieved, without waiting for it at all. Later calls do nothing.
     void terminar() noexcept;
+
+    // Relieves the worker on the thread `hilo`, stuck in work that was given up: its token
+    // is raised, it is left to end on its own (its body returning whenever its work does),
+    // and another worker starts in its place. False when no such worker is on duty or the
+    // crew has ended; a worker that cannot be started leaves the crew one short. Any
+    // thread may call it, but not while terminar() runs.
+    bool relevar(std::thread::id hilo) noexcept;
 
 private:
     struct Comun;
 
+    // Starts the i-th worker, `comun_` holding its place; throws std::system_error.
+    void arrancar(std::size_t i);
+
     std::shared_ptr<Comun> comun_;
+    // Guarded by the crew's lock once the workers run.
     std::vector<std::jthread> hilos_;
 };
 

@@ -7,7 +7,7 @@
 // a file or from memory; nothing is written anywhere: a file's data is handed, a piece at
 // a time, to whoever asks for it.
 
-#include "plataforma/descriptor.h"
+#include "plataforma/fuenteBytes.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,19 +31,20 @@ enum class FalloCab {
 class LectorCab
 {
 public:
-    // Where the cabinet's bytes come from: all of a file, the file from `desde` on, or
-    // memory that lives as long as the reader.
+    // Where the cabinet's bytes come from: all of a source (a file), the source from `desde`
+    // on, or memory that lives as long as the reader.
     struct Origen
     {
-        Descriptor archivo;
+        std::shared_ptr<FuenteBytes> archivo;
         std::string_view memoria;
         std::uint64_t desde = 0;
     };
 
     // Reads the header of the cabinet that begins at the start of `origen` or, with
     // `buscar`, of the first one found anywhere in it. `parar` is asked before each read:
-    // true gives the reading up (FalloCab::parado).
-    LectorCab(Origen origen, bool buscar, std::function<bool()> parar);
+    // true gives the reading up (FalloCab::parado). Every read of its bytes and every piece
+    // decoded bumps `avance`, when given.
+    LectorCab(Origen origen, bool buscar, std::function<bool()> parar, Avance *avance = nullptr);
     ~LectorCab();
     LectorCab(const LectorCab &) = delete;
     LectorCab &operator=(const LectorCab &) = delete;

@@ -5,7 +5,7 @@
 // Only the readers a pack's name asks for are enabled. Names are only text: nothing is
 // created or opened on disk by them.
 
-#include "plataforma/descriptor.h"
+#include "plataforma/fuenteBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,16 +60,16 @@ private:
 class LectorPaquete
 {
 public:
-    // Opens `ruta` as a pack of `formato` that begins `desde` bytes into the file (a 7z or
-    // a cab inside a self-extracting program); as `instalador`, it is the zip a
-    // self-extracting program ends with that is opened. Throws ErrorEjecucion as
-    // ArchivoTexto does when the file cannot be opened (70 refused access, 53 not there, 75
-    // not a regular file); FalloPaquete when it is no valid pack of its format.
-    LectorPaquete(const std::string &ruta, FormatoPaquete formato, std::uint64_t desde = 0);
-    // The same for a pack held in memory (one found inside another), named `ruta` in the
-    // messages. Throws FalloPaquete only.
+    // Opens the bytes of `fuente` as a pack of `formato` that begins `desde` bytes in (a 7z
+    // or a cab inside a self-extracting program); as `instalador`, it is the zip a
+    // self-extracting program ends with that is opened. Throws FalloPaquete when it is no
+    // valid pack of its format. Every read of its bytes and every block of data it decodes
+    // bumps `avance`, when given.
+    LectorPaquete(std::shared_ptr<FuenteBytes> fuente, FormatoPaquete formato,
+        std::uint64_t desde = 0, Avance *avance = nullptr);
+    // The same for a pack held in memory (one found inside another).
     LectorPaquete(std::shared_ptr<const std::string> memoria, FormatoPaquete formato,
-        std::uint64_t desde = 0);
+        std::uint64_t desde = 0, Avance *avance = nullptr);
     ~LectorPaquete();
     LectorPaquete(const LectorPaquete &) = delete;
     LectorPaquete &operator=(const LectorPaquete &) = delete;
@@ -124,9 +124,10 @@ private:
         void *anterior = nullptr;
     };
     LocaleUtf8 locale_;
-    // Where the pack's bytes are: a file, or memory.
-    Descriptor fd_;
+    // Where the pack's bytes are: a source, or memory.
+    std::shared_ptr<FuenteBytes> fuente_;
     std::shared_ptr<const std::string> memoria_;
+    Avance *avance_ = nullptr;
     FormatoPaquete formato_;
     // Where the pack begins in the file: libarchive sees the file from there on, and its
     // places are counted from there.

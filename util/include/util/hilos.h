@@ -1,11 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "plataforma/fuenteBytes.h"
+
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace util {
+
+namespace detalle {
+class Presupuesto;
+}
 
 // Most worker threads a search runs ahead of the window.
 constexpr unsigned maxHilos = 64;
@@ -41,6 +52,16 @@ struct ConfiguracionBusqueda
     unsigned profundidad = 3;
     // What the packs' decoders may hold at once, in bytes.
     std::uint64_t memoriaPaquetes = std::uint64_t {1} << 30;
+    // How long reading a pack may go without reading any of its bytes or decoding any
+    // (waits for room in the budget not counted) before it is given up: its worker is left
+    // to end on its own, and the search goes on without it.
+    std::chrono::milliseconds paqueteSinAvance = std::chrono::seconds(30);
+    // Where the packs' bytes are read from, by path: each pack's own file when empty. Run
+    // on the workers' threads.
+    std::function<std::shared_ptr<plataforma::FuenteBytes>(const std::string &)> fuentePaquete;
+    // The budget the packs' decoders share; when none, the search makes its own of
+    // memoriaPaquetes bytes.
+    std::shared_ptr<detalle::Presupuesto> presupuestoPaquetes;
 };
 
 // The configuration QUELVAR_HILOS asks for: its workers when it asks for a number, else the

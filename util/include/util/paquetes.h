@@ -8,10 +8,12 @@
 #include "util/escaneo.h"
 
 #include "plataforma/error.h"
+#include "plataforma/fuenteBytes.h"
 #include "plataforma/paquete.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -21,8 +23,10 @@
 namespace util {
 
 namespace detalle {
+class Cuenta;
 class Presupuesto;
-}
+class Vigilada;
+} // namespace detalle
 
 // One setup file of a pack, as its scan left it.
 struct ArchivoEnPaquete
@@ -72,18 +76,33 @@ struct PaqueteLeido
 // parts dropped; ".." and the rest stay plain names.
 std::vector<std::string_view> partesNombre(std::string_view nombre);
 
+// What a pack's reading is given beside the pack itself, all of it optional.
+struct EntornoPaquete
+{
+    // Levels of packs read: 1, none inside the pack.
+    unsigned profundidad = 3;
+    // With a budget, each decoder opened is charged to it (waiting for room, until `fin` is
+    // asked, for the outermost) while it reads: 256 MiB for 7z and xz, 16 MiB for the rest,
+    // and a pack inside a pack its size besides; all of it to `cuenta` too, when given.
+    detalle::Presupuesto *presupuesto = nullptr;
+    detalle::Cuenta *cuenta = nullptr;
+    std::stop_token fin;
+    // Where the pack's bytes are read from; its file when none.
+    std::shared_ptr<plataforma::FuenteBytes> fuente;
+    // Its watch: bumped at every read of the pack's bytes and every piece decoded, its
+    // waits for the budget not counted; once it is given up, the reading ends as a stop
+    // ends it.
+    detalle::Vigilada *vigilada = nullptr;
+};
+
 // Reads the pack at `ruta` in stored order, scanning every entry whose extension is
 // `extension` (case not mattering) for `patron`, and passing over the data of the rest
 // a block at a time; `parar` is asked between blocks and lines, and true ends the reading.
-// A pack found inside it is read from memory as a folder of its own, down to `profundidad`
-// levels of packs (1: none inside). With `presupuesto`, each decoder opened is charged to it
-// (waiting for room, until `fin` is asked, for the outermost) while it reads: 256 MiB for 7z
-// and xz, 16 MiB for the rest, and a pack inside a pack its size besides. Never throws but
-// for want of memory.
+// A pack found inside it is read from memory as a folder of its own, down to
+// `entorno.profundidad` levels of packs. Never throws but for want of memory.
 PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
     const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar,
-    unsigned profundidad = 3, detalle::Presupuesto *presupuesto = nullptr,
-    std::stop_token fin = {});
+    const EntornoPaquete &entorno = {});
 
 // The message for a fault of the pack at `ruta`: "No se pudo leer RUTA: motivo".
 std::string mensajeFallo(const std::string &ruta, const std::string &motivo);
