@@ -8,13 +8,21 @@
 
 #include "soporte/arbol.h"
 #include "soporte/paquetesPrueba.h"
+#include "soporte/presentador.h"
 #include "soporte/ventanaPrueba.h"
+#include "soporte/ventanaReal.h"
+
+#include "frmBusqueda.h"
 
 #include "util/busqueda.h"
 #include "util/estado.h"
 #include "util/ventana.h"
 
+#include "plataforma/controles_qt.h"
 #include "plataforma/fuenteBytes.h"
+#include "plataforma/mensajes.h"
+
+#include <QAction>
 
 #include <gtest/gtest.h>
 
@@ -174,14 +182,17 @@ struct Fallos final : util::OyentePaquetes
     void fallo(const std::string &, const std::string &m) override { mensajes.push_back(m); }
 };
 
-// A pump that asks the search to stop once 15 s have gone: a search that would wait for a
-// stalled pack for ever ends, and fails the test, rather than hanging it.
+// A pump that asks the search to stop as Detener does once `detenerSi` says so, and once
+// 15 s have gone: a search that would wait for a stalled pack for ever ends, and fails the
+// test, rather than hanging it.
 class BombaConPlazo final : public plataforma::BombaEventos
 {
 public:
-    BombaConPlazo()
+    explicit BombaConPlazo(std::function<bool()> detenerSi)
         : plataforma::BombaEventos(prueba::entregaSiempre)
+        , detenerSi_(std::move(detenerSi))
     { }
+    bool detenida = false;
 
 protected:
     void entregar() override { mirarPlazo(); }
@@ -192,24 +203,31 @@ private:
     {
         if (Reloj::now() > plazo_)
             util::detenerBusqueda = util::verdadero;
+        else if (detenerSi_ && !detenida && detenerSi_()) {
+            detenida = true;
+            util::detenerBusqueda = util::verdadero;
+        }
     }
+    std::function<bool()> detenerSi_;
     const Reloj::time_point plazo_ = Reloj::now() + 15s;
 };
 
 // The search of `col` for 8086/1533 within packs, `hilos` workers, the packs' bytes from
-// `fuente` (their files when empty) and their budget `presupuesto`.
+// `fuente` (their files when empty) and their budget `presupuesto`, given up past `sinAvance`;
+// stopped as by Detener once `detenerSi` says so.
 Resultado buscar(const std::string &col, unsigned hilos,
     std::function<std::shared_ptr<plataforma::FuenteBytes>(const std::string &)> fuente = {},
-    std::shared_ptr<util::detalle::Presupuesto> presupuesto = {})
+    std::shared_ptr<util::detalle::Presupuesto> presupuesto = {},
+    std::chrono::milliseconds sinAvance = limite, std::function<bool()> detenerSi = {})
 {
     prueba::reiniciarEstado();
     prueba::EtiquetaMemoria lblEstado;
     prueba::CajaMemoria txtResultados, txtArchivos;
-    BombaConPlazo bomba;
+    BombaConPlazo bomba(std::move(detenerSi));
     util::ConfiguracionBusqueda configuracion;
     configuracion.hilos = hilos;
     configuracion.comprimidos = true;
-    configuracion.paqueteSinAvance = limite;
+    configuracion.paqueteSinAvance = sinAvance;
     configuracion.fuentePaquete = std::move(fuente);
     configuracion.presupuestoPaquetes = std::move(presupuesto);
     Fallos fallos;
@@ -218,7 +236,7 @@ Resultado buscar(const std::string &col, unsigned hilos,
     const auto inicio = Reloj::now();
     util::buscarEnDirectorio(frm, "8086", "1533", "", col, util::verdadero, configuracion);
     const auto duracion = Reloj::now() - inicio;
-    EXPECT_EQ(util::detenerBusqueda, util::falso) << "the search waited 15 s";
+    EXPECT_EQ(util::detenerBusqueda == util::verdadero, bomba.detenida) << "the search waited 15 s";
     prueba::reiniciarEstado();
     return {txtArchivos.Text(), txtResultados.Text(), fallos.mensajes, duracion};
 }
@@ -302,4 +320,71 @@ TEST(PaqueteAtascado, UnoLentoQueAvanzaNoSeAbandona)
     // Long enough to have been given up, had its progress not counted.
     EXPECT_GE(lenta->lecturas.load(), 6);
     EXPECT_GT(r.duracion, 2 * limite);
+}
+
+// Detener while a pack stalls, long before its limit (the program's 30 s): the search ends
+// at once, nothing is told of the pack, and the end does not wait for its worker.
+TEST(PaqueteAtascado, DetenerNoEsperaAlPaqueteQueNoAvanza)
+{
+    Coleccion c;
+    if (HasFatalFailure())
+        return;
+    const std::string bytesTar = leerTodo(c.tar);
+    const auto atasco = std::make_shared<Atasco>();
+    const auto fuente = [&](const std::string &ruta) -> std::shared_ptr<plataforma::FuenteBytes> {
+        if (ruta == c.tar)
+            return std::make_shared<FuenteAtascada>(bytesTar, 2048, atasco);
+        return plataforma::abrirFuenteArchivo(ruta);
+    };
+    const auto bloqueado = [&] {
+        const std::lock_guard l(atasco->m);
+        return atasco->bloqueado;
+    };
+    const Resultado r = buscar(c.col, 4, fuente, {}, std::chrono::seconds(30), bloqueado);
+    EXPECT_TRUE(r.fallos.empty());
+    EXPECT_LT(r.duracion, 5s);
+    EXPECT_EQ(r.archivos.find(c.tar), std::string::npos);
+    {
+        const std::lock_guard l(atasco->m);
+        EXPECT_FALSE(atasco->liberada);
+    }
+    atasco->soltar();
+    EXPECT_TRUE(atasco->esperarLiberada());
+}
+
+class PaqueteAtascadoVentana : public prueba::VentanaReal
+{
+};
+
+// The real window: the stalled pack is one line of the packs' box after the final caption,
+// and the rest of the collection is listed as without it.
+TEST_F(PaqueteAtascadoVentana, UnaLineaEnLaCajaDePaquetes)
+{
+    Coleccion c;
+    if (HasFatalFailure())
+        return;
+    const std::string bytesTar = leerTodo(c.tar);
+    const auto atasco = std::make_shared<Atasco>();
+    util::ConfiguracionBusqueda configuracion = frm.configuracion();
+    configuracion.paqueteSinAvance = limite;
+    configuracion.fuentePaquete
+        = [&](const std::string &ruta) -> std::shared_ptr<plataforma::FuenteBytes> {
+        if (ruta == c.tar)
+            return std::make_shared<FuenteAtascada>(bytesTar, 2048, atasco);
+        return plataforma::abrirFuenteArchivo(ruta);
+    };
+    frm.configurar(configuracion);
+    frm.accionComprimidos()->setChecked(true);
+    buscar(c.col, "8086", "1533");
+    EXPECT_EQ(prueba::resumen(mensajes.mensajes),
+        (std::vector<std::string> {"Paquetes comprimidos|"
+            + std::to_string(plataforma::vbExclamation)
+            + "|No se pudieron leer 1 paquetes comprimidos:\r\nNo se pudo leer " + c.tar
+            + ": el paquete no avanza desde hace 300 ms, se abandona"}));
+    EXPECT_EQ(frm.txtArchivos->Text(),
+        c.col + "/a/x.inf\r\n" + c.col + "/b.zip//LAN/e1d.inf\r\n" + c.col + "/d/y.inf\r\n" + c.col
+            + "/e.7z//Net/n.inf");
+    EXPECT_EQ(frm.lblEstado->Caption(), prueba::rotuloFinal(4));
+    atasco->soltar();
+    EXPECT_TRUE(atasco->esperarLiberada());
 }
