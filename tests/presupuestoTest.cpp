@@ -160,19 +160,19 @@ TEST(Presupuesto, SaldarUnaCuentaDevuelveTodoUnaVez)
     util::detalle::Cuenta cuenta;
     std::optional<Presupuesto::Reserva> propia = p.reservar(60, {}, &cuenta);
     ASSERT_TRUE(propia);
-    std::optional<Presupuesto::Reserva> anidada = p.cargar(30, &cuenta);
-    std::optional<Presupuesto::Reserva> ajena = p.reservar(10, {});
-    EXPECT_EQ(p.ocupado(), 100u);
+    std::optional<Presupuesto::Reserva> ajena, siguiente;
+    {
+        const Presupuesto::Reserva anidada = p.cargar(30, &cuenta);
+        ajena = p.reservar(10, {});
+        EXPECT_EQ(p.ocupado(), 100u);
 
-    std::optional<Presupuesto::Reserva> siguiente;
-    std::jthread otro([&] { siguiente = p.reservar(80, {}); });
-    ASSERT_TRUE(hastaQue([&] { return p.enFila() == 1; }));
-    p.saldar(cuenta);
-    otro.join();
-    ASSERT_TRUE(siguiente);
-    EXPECT_EQ(p.ocupado(), 90u);
-
-    anidada.reset();
+        std::jthread otro([&] { siguiente = p.reservar(80, {}); });
+        ASSERT_TRUE(hastaQue([&] { return p.enFila() == 1; }));
+        p.saldar(cuenta);
+        otro.join();
+        ASSERT_TRUE(siguiente);
+        EXPECT_EQ(p.ocupado(), 90u);
+    }
     propia.reset();
     EXPECT_EQ(p.ocupado(), 90u);
     {
