@@ -153,6 +153,45 @@ TEST(Tripulacion, UnTrabajadorRelevadoSeDejaYOtroOcupaSuPuesto)
     EXPECT_TRUE(comun->paradoAtascado);
 }
 
+// The work given up may return just before the worker is relieved, and its worker leave
+// on its own: one is put in its place all the same, and the crew is not left one short.
+TEST(Tripulacion, RelevarAUnoQueYaSalioPoneOtroEnSuPuesto)
+{
+    struct Comun
+    {
+        std::mutex m;
+        std::condition_variable_any cambio;
+        std::thread::id primero;
+        bool salio = false;
+        int despues = 0;
+    };
+    auto comun = std::make_shared<Comun>();
+    Tripulacion tripulacion(1, [comun](std::stop_token parar, const Paso &) {
+        std::unique_lock l(comun->m);
+        if (comun->primero == std::thread::id()) {
+            comun->primero = std::this_thread::get_id();
+            comun->salio = true;
+            comun->cambio.notify_all();
+            return;
+        }
+        ++comun->despues;
+        comun->cambio.notify_all();
+        comun->cambio.wait(l, parar, [] { return false; });
+    });
+    std::thread::id primero;
+    {
+        std::unique_lock l(comun->m);
+        comun->cambio.wait(l, [&] { return comun->salio; });
+        primero = comun->primero;
+    }
+    EXPECT_TRUE(tripulacion.relevar(primero));
+    std::unique_lock l(comun->m);
+    EXPECT_TRUE(
+        comun->cambio.wait_for(l, std::chrono::seconds(10), [&] { return comun->despues == 1; }));
+    l.unlock();
+    tripulacion.terminar();
+}
+
 // A closed gate holds a worker that comes to it until it is opened; the end of the crew
 // opens it too.
 TEST(Tripulacion, ElPasoCerradoRetieneHastaQueSeAbre)

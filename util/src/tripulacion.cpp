@@ -147,12 +147,16 @@ bool Tripulacion::relevar(std::thread::id hilo) noexcept
     if (it == hilos_.end())
         return false;
     const auto i = static_cast<std::size_t>(it - hilos_.begin());
-    if (c.relevado[i] || c.terminado[i])
+    if (c.relevado[i])
         return false;
-    it->request_stop();
-    it->detach();
-    c.relevado[i] = true;
-    --c.vivos;
+    // One whose work returned meanwhile has left on its own, and is joined at the end as
+    // the others are; it needs a worker in its place all the same.
+    if (!c.terminado[i]) {
+        it->request_stop();
+        it->detach();
+        c.relevado[i] = true;
+        --c.vivos;
+    }
     try {
         arrancar(hilos_.size());
     } catch (const std::exception &) {

@@ -63,11 +63,12 @@ public:
     // one relieved, without waiting for it at all. Later calls do nothing.
     void terminar() noexcept;
 
-    // Relieves the worker on the thread `hilo`, stuck in work that was given up: its token
-    // is raised, it is left to end on its own (its body returning whenever its work does),
-    // and another worker starts in its place. False when no such worker is on duty or the
-    // crew has ended; a worker that cannot be started leaves the crew one short. Any
-    // thread may call it, but not while terminar() runs.
+    // Relieves the worker on the thread `hilo`, stuck in work that was given up (and so
+    // leaving the crew once its work returns): its token is raised, it is left to end on
+    // its own, and another worker starts in its place, also when it has just ended. False
+    // when the crew has no such worker, has relieved it already, or has ended; a worker
+    // that cannot be started leaves the crew one short. Any thread may call it, but not
+    // while terminar() runs.
     bool relevar(std::thread::id hilo) noexcept;
 
 private:
