@@ -176,9 +176,11 @@ off_t decirMspack(mspack_file *file)
 // libmspack's warnings are for a person at a console; the reader reports its own faults.
 void mensajeMspack(mspack_file *, const char *, ...) { }
 
+// Zeroed: a damaged folder may refer back past what was decoded into the window, and the
+// bytes found there must be the same on every reading, never what the heap held before.
 void *reservarMspack(mspack_system *, std::size_t bytes)
 {
-    return std::malloc(bytes);
+    return std::calloc(1, bytes);
 }
 
 void liberarMspack(void *p)
