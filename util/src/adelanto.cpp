@@ -33,6 +33,15 @@ constexpr std::size_t bytesPorDevolucion = 1u << 20;
 // Files of one folder handed to a worker at once, in order: fewer turns of the lock.
 constexpr std::size_t archivosPorTurno = 4;
 
+// A folder with no more setup files than this is one record: the worker that lists it
+// scans them too, right after, in order, and the window takes the listing and every
+// result from the folder itself, without the lock. Package folders hold one to three; a
+// folder of many is handed out in turns, so that several workers share it.
+constexpr std::size_t archivosPorRegistro = 8;
+// The least bound under which folders go as records: a smaller one (0: nothing is read
+// before the walk reaches it) hands every file out on its own.
+constexpr std::size_t minimoParaRegistros = 64;
+
 // A worker's unit of work, taken under the lock and done outside it.
 struct Trabajo
 {
@@ -51,6 +60,19 @@ struct Trabajo
         carpeta.reset();
         archivos.clear();
     }
+};
+
+// A folder's listing as it is published, with everything the publishing makes for it
+// made beforehand, outside the lock.
+struct Publicacion
+{
+    Listado listado;
+    std::size_t bytes = 0;
+    std::vector<std::shared_ptr<CarpetaAdelantada>> hijas;
+    std::unique_ptr<std::atomic<CarpetaAdelantada *>[]> hijasVistas;
+    std::vector<std::shared_ptr<ArchivoAdelantado>> escaneos;
+    std::unique_ptr<std::atomic<ArchivoAdelantado *>[]> tomados;
+    std::unique_ptr<ArchivoAdelantado[]> registro;
 };
 
 // The file-system operations that one call of the walk makes on its folder, in its order,
@@ -153,6 +175,24 @@ void leerCarpeta(const plataforma::FileSystemObject &fso, std::optional<platafor
         agregarPaquetes(fso, r);
 }
 
+// What publishing `l` takes, made outside the lock; with `registro`, a place for each of
+// its setup files' results when they are few enough for one record.
+Publicacion preparar(Listado &&l, bool registro)
+{
+    Publicacion p;
+    p.bytes = bytesDe(l);
+    p.hijas.resize(l.subcarpetas.size());
+    p.hijasVistas = std::make_unique<std::atomic<CarpetaAdelantada *>[]>(l.subcarpetas.size());
+    if (registro && !l.setup.empty() && l.setup.size() <= archivosPorRegistro) {
+        p.registro = std::make_unique<ArchivoAdelantado[]>(l.setup.size());
+    } else {
+        p.escaneos.resize(l.setup.size());
+        p.tomados = std::make_unique<std::atomic<ArchivoAdelantado *>[]>(l.setup.size());
+    }
+    p.listado = std::move(l);
+    return p;
+}
+
 } // namespace
 
 // Tells the processor that this thread spins, so that it spends less on the loop.
@@ -223,6 +263,9 @@ struct Adelanto::Estado
 
     bool incluirSubdirs = false;
     bool comprimidos = false;
+    // Whether small folders go as records, whose files are read as soon as they are
+    // listed: only when the bound lets that many items be taken ahead anyway.
+    bool registros = false;
     unsigned profundidad = 3;
     // What the packs' decoders hold, shared by the workers; a worker waits for room until
     // the search stops or ends (`finPaquetes`).
@@ -332,27 +375,30 @@ struct Adelanto::Estado
         return false;
     }
 
-    // Says how many new items there are to hand out (at most).
-    std::size_t publicar(CarpetaAdelantada &c, Listado &&l)
+    // Says how many new items there are to hand out (at most). What it holds was made
+    // before the lock, by preparar().
+    std::size_t publicar(CarpetaAdelantada &c, Publicacion &&p)
     {
         // A folder left has no place in the queue, and its parent may be gone.
-        c.bytesListado = bytesDe(l);
+        c.bytesListado = p.bytes;
         if (!c.dejada)
             cola.pesar(Lugar::carpeta(c), c.bytesListado);
-        static_cast<Listado &>(c) = std::move(l);
-        c.hijas.resize(c.subcarpetas.size());
-        c.hijasVistas = std::make_unique<std::atomic<CarpetaAdelantada *>[]>(c.subcarpetas.size());
-        c.escaneos.resize(c.setup.size());
-        c.tomados = std::make_unique<std::atomic<ArchivoAdelantado *>[]>(c.setup.size());
+        static_cast<Listado &>(c) = std::move(p.listado);
+        c.hijas = std::move(p.hijas);
+        c.hijasVistas = std::move(p.hijasVistas);
+        c.escaneos = std::move(p.escaneos);
+        c.tomados = std::move(p.tomados);
+        c.registro = std::move(p.registro);
         c.estado = CarpetaAdelantada::Estado::listada;
-        c.listadaVista.store(true, std::memory_order_release);
+        c.listadaVista.store(true);
         if (c.dejada)
             return 0;
-        if (!c.setup.empty())
+        // A record's files are its worker's: they take no place of their own.
+        if (!c.setup.empty() && !c.registro)
             cola.poner(Lugar::archivo(c, 0));
         if (!c.subcarpetas.empty())
             cola.poner(Lugar::hija(c, 0));
-        return c.setup.size() + (c.subcarpetas.empty() ? 0 : 1);
+        return (c.registro ? 0 : c.setup.size()) + c.subcarpetas.size();
     }
 
     // Drops the queued work of `c` and of every node made below it, and the items taken
@@ -364,6 +410,8 @@ struct Adelanto::Estado
             CarpetaAdelantada *n = porVisitar.back();
             porVisitar.pop_back();
             n->dejada = true;
+            if (n->registro)
+                n->registroCortado.store(true, std::memory_order_relaxed);
             for (auto &h : n->hijas) {
                 if (h)
                     porVisitar.push_back(h.get());
@@ -467,6 +515,7 @@ std::shared_ptr<Adelanto::Estado> prepararEstado(const std::string &ruta, bool i
     auto e = std::make_shared<Adelanto::Estado>(patron, limite, limiteBytesAdelanto);
     e->maxActivos = std::min(std::max(1u, hilos), hilosPorDefecto());
     e->incluirSubdirs = incluirSubdirs;
+    e->registros = limite >= minimoParaRegistros;
     e->extension = mayusculas(extension);
     e->raiz = std::make_shared<CarpetaAdelantada>();
     e->raiz->ruta = ruta;
@@ -478,6 +527,35 @@ std::shared_ptr<Adelanto::Estado> prepararEstado(const std::string &ruta, bool i
     e->raiz->yo = e->raiz;
     e->cola.poner(Lugar::carpeta(*e->raiz));
     return e;
+}
+
+// Wakes the window when it sleeps waiting for `c`: it raised `esperada` before it looked
+// last, so either it sees what was just made, or this sees it waiting.
+void avisarSiEspera(Adelanto::Estado &e, const CarpetaAdelantada &c)
+{
+    if (c.esperada.load())
+        e.senal.avisar();
+}
+
+// The setup files of a folder's record, scanned in order into its places. Once one holds
+// the folder's match, the rest are only read and pumped: the window lists one match a
+// folder. Every place is marked done, also those the window no longer wants.
+void escanearRegistro(Adelanto::Estado &e, const CarpetaAdelantada &c, const Paso &paso)
+{
+    bool hallado = false;
+    for (std::size_t k = 0; k < c.setup.size(); ++k) {
+        ArchivoAdelantado &a = c.registro[k];
+        if (c.registroCortado.load(std::memory_order_relaxed)) {
+            a.escaneo.abandonado = true;
+        } else {
+            ReceptorAdelantado receptor(a, e, paso);
+            a.escaneo = escanearArchivo(
+                ArchivoEnDisco(c.archivos[c.setup[k]].Path()), e.patron, !hallado, receptor);
+            hallado = hallado || a.escaneo.linea.has_value();
+        }
+        a.hecho.store(true);
+        avisarSiEspera(e, c);
+    }
 }
 
 // One worker: takes the first work in the walk's order that may be taken, does it outside
@@ -506,8 +584,9 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
                 t.carpeta->ruta, *t.carpeta->formato, e.extension, e.patron,
                 [&e] { return e.parada.pedida(); }, e.profundidad, &*e.presupuesto,
                 e.finPaquetes.get_token()));
+            Publicacion p = preparar(std::move(listado), false);
             l.lock();
-            e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
+            e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(p)));
             l.unlock();
             e.senal.avisar();
         } else if (t.archivos.empty()) {
@@ -529,10 +608,14 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
                 leerCarpeta(
                     fso, std::move(carpeta), e.incluirSubdirs, e.extension, e.comprimidos, listado);
             }
+            Publicacion p = preparar(std::move(listado), e.registros);
             l.lock();
-            e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
+            e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(p)));
+            const bool registro = t.carpeta->registro && !t.carpeta->dejada;
             l.unlock();
-            e.senal.avisar();
+            avisarSiEspera(e, *t.carpeta);
+            if (registro)
+                escanearRegistro(e, *t.carpeta, paso);
         }
         const CarpetaAdelantada &c = *t.carpeta;
         for (auto &[puntero, k] : t.archivos) {
@@ -681,7 +764,8 @@ bool Adelanto::esperarListado(CarpetaAdelantada &carpeta)
 
 ArchivoAdelantado *Adelanto::archivo(CarpetaAdelantada &carpeta, std::size_t k)
 {
-    ArchivoAdelantado *a = carpeta.tomados[k].load(std::memory_order_acquire);
+    ArchivoAdelantado *a = carpeta.registro ? &carpeta.registro[k]
+                                            : carpeta.tomados[k].load(std::memory_order_acquire);
     if (a)
         a->enCurso.store(true);
     return a;
@@ -706,6 +790,9 @@ void Adelanto::terminarEspera()
 
 void Adelanto::consumido(CarpetaAdelantada &carpeta, std::size_t k)
 {
+    // A record's files took no place: there is nothing to hand back.
+    if (carpeta.registro)
+        return;
     // Handed back in batches, the earlier ones first.
     if (consumidos_.size() + dejadas_.size() >= 16)
         vaciarConsumidos();
@@ -731,6 +818,10 @@ void Adelanto::dejar(CarpetaAdelantada &padre, std::size_t c)
 
 void Adelanto::sinMasArchivos(CarpetaAdelantada &carpeta)
 {
+    if (carpeta.registro) {
+        carpeta.registroCortado.store(true, std::memory_order_relaxed);
+        return;
+    }
     Estado &e = *estado_;
     // Under one turn of the lock: a worker woken by the places handed back must not take
     // a file of this folder in between.
