@@ -53,6 +53,8 @@ struct Trabajo
     // Results made ready outside the lock, for the next files handed out: nothing is
     // allocated while the lock is held for a turn of files.
     std::vector<std::shared_ptr<ArchivoAdelantado>> reserva;
+    // A node made ready outside the lock, for the next subfolder this worker makes one for.
+    std::shared_ptr<CarpetaAdelantada> nodo;
 
     // Lets go of the work done, keeping what may be used again.
     void soltar() noexcept
@@ -280,11 +282,12 @@ struct Adelanto::Estado
     const CarpetaAdelantada *carpetaEsperada = nullptr;
     std::size_t setupEsperado = 0;
 
-    void crearHija(CarpetaAdelantada &padre)
+    // Makes the node of the next subfolder of `padre`, out of `reserva` when there is one.
+    void crearHija(CarpetaAdelantada &padre, std::shared_ptr<CarpetaAdelantada> reserva = nullptr)
     {
         const std::size_t c = padre.siguienteHija;
         cola.quitar(Lugar::hija(padre, c));
-        auto hija = std::make_shared<CarpetaAdelantada>();
+        auto hija = reserva ? std::move(reserva) : std::make_shared<CarpetaAdelantada>();
         padre.adoptar(*hija, static_cast<std::uint32_t>(c));
         hija->ruta = padre.subcarpetas[c].Path();
         if (!padre.paquetes.empty() && padre.paquetes[c])
@@ -311,7 +314,7 @@ struct Adelanto::Estado
                     && setupEsperado == c.siguienteSetup))
                 return false;
             if (hija) {
-                crearHija(c);
+                crearHija(c, std::move(t.nodo));
                 continue;
             }
             if (c.estado == CarpetaAdelantada::Estado::sinListar) {
@@ -375,6 +378,17 @@ struct Adelanto::Estado
         return false;
     }
 
+    // The listing of `c`, taken and not begun, goes back to the queue.
+    void devolverListado(CarpetaAdelantada &c)
+    {
+        if (c.dejada)
+            return;
+        const Lugar lugar = Lugar::carpeta(c);
+        cola.devolver(lugar);
+        c.estado = CarpetaAdelantada::Estado::sinListar;
+        cola.poner(lugar);
+    }
+
     // Says how many new items there are to hand out (at most). What it holds was made
     // before the lock, by preparar().
     std::size_t publicar(CarpetaAdelantada &c, Publicacion &&p)
@@ -401,11 +415,14 @@ struct Adelanto::Estado
         return (c.registro ? 0 : c.setup.size()) + c.subcarpetas.size();
     }
 
+    // purgar()'s nodes still to visit, kept from one call to the next.
+    std::vector<CarpetaAdelantada *> porVisitar;
+
     // Drops the queued work of `c` and of every node made below it, and the items taken
     // ahead in their places (a worker still on one finishes it and drops it).
     void purgar(CarpetaAdelantada &c)
     {
-        std::vector<CarpetaAdelantada *> porVisitar {&c};
+        porVisitar.assign(1, &c);
         while (!porVisitar.empty()) {
             CarpetaAdelantada *n = porVisitar.back();
             porVisitar.pop_back();
@@ -564,18 +581,40 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
 {
     const plataforma::FileSystemObject fso;
     std::unique_lock l(e.m);
-    Trabajo t;
+    // The work in hand, and the work taken with the last record's publishing, done next.
+    Trabajo t, siguiente;
+    // The folder of the work last done, let go at the next turn of the lock: the window may
+    // be dropping its own share of it.
+    std::shared_ptr<CarpetaAdelantada> previa;
+    const auto bloquear = [&] {
+        l.lock();
+        previa.reset();
+    };
     Adelanto::Estado::Dormido yo;
     while (!parar.stop_requested()) {
-        if (e.activos >= e.maxActivos || !e.tomar(t)) {
-            yo.despierto = false;
-            e.dormidos.push_back(&yo);
-            if (yo.despertar.wait(l, parar, [&yo] { return yo.despierto; }))
-                --e.despertando;
-            continue;
+        if (siguiente.carpeta) {
+            std::swap(t, siguiente);
+            // Taken before a stop, not begun: a listing goes back, as none is begun after it.
+            if (t.archivos.empty() && e.parada.pedida()) {
+                bloquear();
+                e.devolverListado(*t.carpeta);
+                --e.activos;
+                t.soltar();
+                continue;
+            }
+        } else {
+            if (!l.owns_lock())
+                bloquear();
+            if (e.activos >= e.maxActivos || !e.tomar(t)) {
+                yo.despierto = false;
+                e.dormidos.push_back(&yo);
+                if (yo.despertar.wait(l, parar, [&yo] { return yo.despierto; }))
+                    --e.despertando;
+                continue;
+            }
+            ++e.activos;
+            l.unlock();
         }
-        ++e.activos;
-        l.unlock();
         if (t.archivos.empty() && t.carpeta->formato) {
             // A pack is read whole here, and its folders replayed by the window.
             paso.esperar();
@@ -585,7 +624,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
                 [&e] { return e.parada.pedida(); }, e.profundidad, &*e.presupuesto,
                 e.finPaquetes.get_token()));
             Publicacion p = preparar(std::move(listado), false);
-            l.lock();
+            bloquear();
             e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(p)));
             l.unlock();
             e.senal.avisar();
@@ -597,7 +636,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
                 // turns of the lock for it than before.
                 const std::size_t estimados = bytesEstimados(*carpeta);
                 if (estimados > bytesSinReserva) {
-                    l.lock();
+                    bloquear();
                     if (!e.reservar(*t.carpeta, estimados)) {
                         --e.activos;
                         t.soltar();
@@ -609,9 +648,14 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
                     fso, std::move(carpeta), e.incluirSubdirs, e.extension, e.comprimidos, listado);
             }
             Publicacion p = preparar(std::move(listado), e.registros);
-            l.lock();
-            e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(p)));
+            bloquear();
+            std::size_t nuevos = e.publicar(*t.carpeta, std::move(p));
             const bool registro = t.carpeta->registro && !t.carpeta->dejada;
+            // A record's files are this worker's to scan now; the work that follows them is
+            // taken in this same turn of the lock, so a folder costs two turns, not three.
+            if (registro && e.tomar(siguiente) && nuevos > 0)
+                --nuevos;
+            e.despertarTrabajadores(nuevos);
             l.unlock();
             avisarSiEspera(e, *t.carpeta);
             if (registro)
@@ -630,14 +674,24 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
         t.archivos.clear();
         while (t.reserva.size() < archivosPorTurno)
             t.reserva.push_back(std::make_shared<ArchivoAdelantado>());
-        l.lock();
+        if (!t.nodo)
+            t.nodo = std::make_shared<CarpetaAdelantada>();
+        if (siguiente.carpeta) {
+            previa = std::move(t.carpeta);
+            t.soltar();
+            continue;
+        }
+        bloquear();
         --e.activos;
         // Dropped under the lock: the window may be dropping its own share.
         t.soltar();
     }
+    if (!l.owns_lock())
+        bloquear();
     // Raised asleep: nobody may wake it any more.
     std::erase(e.dormidos, &yo);
     t = Trabajo {};
+    siguiente = Trabajo {};
 }
 
 } // namespace
@@ -722,6 +776,7 @@ void Adelanto::vaciarConsumidos()
         // The room handed back is taken a turn of files at a time.
         e.despertarTrabajadores(devolverConsumidos(), archivosPorTurno);
     }
+    soltar_.clear();
     // The listings were made, and so are freed, in the workers' heaps: without this, each
     // worker's heap keeps the largest it ever held.
     if (grandes)
@@ -739,7 +794,7 @@ std::size_t Adelanto::devolverConsumidos()
     for (auto &[padre, c] : dejadas_) {
         if (padre->hijas[c]) {
             e.purgar(*padre->hijas[c]);
-            padre->hijas[c].reset();
+            soltar_.push_back(std::move(padre->hijas[c]));
         }
     }
     const std::size_t devueltos = consumidos_.size() + dejadas_.size();
@@ -825,13 +880,16 @@ void Adelanto::sinMasArchivos(CarpetaAdelantada &carpeta)
     Estado &e = *estado_;
     // Under one turn of the lock: a worker woken by the places handed back must not take
     // a file of this folder in between.
-    std::lock_guard l(e.m);
-    devolverConsumidos();
-    e.cola.purgarArchivos(carpeta);
-    carpeta.siguienteSetup = carpeta.setup.size();
-    for (auto &a : carpeta.escaneos)
-        a.reset();
-    e.despertarTrabajadores();
+    {
+        std::lock_guard l(e.m);
+        devolverConsumidos();
+        e.cola.purgarArchivos(carpeta);
+        carpeta.siguienteSetup = carpeta.setup.size();
+        for (auto &a : carpeta.escaneos)
+            a.reset();
+        e.despertarTrabajadores();
+    }
+    soltar_.clear();
 }
 
 } // namespace util::detalle
