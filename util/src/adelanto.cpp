@@ -415,6 +415,10 @@ struct Adelanto::Estado
         return (c.registro ? 0 : c.setup.size()) + c.subcarpetas.size();
     }
 
+    // Nodes the window has left, to be let go by a worker outside the lock: freeing what
+    // the workers made costs the window's thread, which alone replays, no time.
+    std::vector<std::shared_ptr<CarpetaAdelantada>> porSoltar;
+
     // purgar()'s nodes still to visit, kept from one call to the next.
     std::vector<CarpetaAdelantada *> porVisitar;
 
@@ -586,9 +590,13 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
     // The folder of the work last done, let go at the next turn of the lock: the window may
     // be dropping its own share of it.
     std::shared_ptr<CarpetaAdelantada> previa;
+    // What the window has left, taken at a turn of the lock and let go after it.
+    std::vector<std::shared_ptr<CarpetaAdelantada>> soltar;
     const auto bloquear = [&] {
         l.lock();
         previa.reset();
+        if (soltar.empty())
+            soltar.swap(e.porSoltar);
     };
     Adelanto::Estado::Dormido yo;
     while (!parar.stop_requested()) {
@@ -614,6 +622,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
             }
             ++e.activos;
             l.unlock();
+            soltar.clear();
         }
         if (t.archivos.empty() && t.carpeta->formato) {
             // A pack is read whole here, and its folders replayed by the window.
@@ -692,6 +701,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
     std::erase(e.dormidos, &yo);
     t = Trabajo {};
     siguiente = Trabajo {};
+    soltar.clear();
 }
 
 } // namespace
@@ -794,7 +804,9 @@ std::size_t Adelanto::devolverConsumidos()
     for (auto &[padre, c] : dejadas_) {
         if (padre->hijas[c]) {
             e.purgar(*padre->hijas[c]);
-            soltar_.push_back(std::move(padre->hijas[c]));
+            // Large listings are freed here, and their memory given back to the system.
+            (bytesDejados_ >= bytesPorDevolucion ? soltar_ : e.porSoltar)
+                .push_back(std::move(padre->hijas[c]));
         }
     }
     const std::size_t devueltos = consumidos_.size() + dejadas_.size();

@@ -198,8 +198,8 @@ private:
     std::vector<std::pair<CarpetaAdelantada *, std::size_t>> dejadas_;
     // The bytes of the listings of those subfolders.
     std::size_t bytesDejados_ = 0;
-    // Their nodes, let go once the lock is: what freeing their listings costs is not spent
-    // while the workers wait for it.
+    // Their nodes when their listings are large, freed here once the lock is let go (the
+    // others a worker frees).
     std::vector<std::shared_ptr<CarpetaAdelantada>> soltar_;
     // Last: its workers start once everything above is there, and end before it goes.
     Tripulacion tripulacion_;
