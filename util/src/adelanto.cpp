@@ -595,8 +595,11 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
     const auto bloquear = [&] {
         l.lock();
         previa.reset();
-        if (soltar.empty())
-            soltar.swap(e.porSoltar);
+        soltar.swap(e.porSoltar);
+    };
+    const auto desbloquear = [&] {
+        l.unlock();
+        soltar.clear();
     };
     Adelanto::Estado::Dormido yo;
     while (!parar.stop_requested()) {
@@ -614,6 +617,8 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
             if (!l.owns_lock())
                 bloquear();
             if (e.activos >= e.maxActivos || !e.tomar(t)) {
+                // What it took to let go goes back, for a worker that is awake.
+                soltar.swap(e.porSoltar);
                 yo.despierto = false;
                 e.dormidos.push_back(&yo);
                 if (yo.despertar.wait(l, parar, [&yo] { return yo.despierto; }))
@@ -621,8 +626,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
                 continue;
             }
             ++e.activos;
-            l.unlock();
-            soltar.clear();
+            desbloquear();
         }
         if (t.archivos.empty() && t.carpeta->formato) {
             // A pack is read whole here, and its folders replayed by the window.
@@ -635,7 +639,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
             Publicacion p = preparar(std::move(listado), false);
             bloquear();
             e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(p)));
-            l.unlock();
+            desbloquear();
             e.senal.avisar();
         } else if (t.archivos.empty()) {
             Listado listado;
@@ -651,7 +655,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
                         t.soltar();
                         continue;
                     }
-                    l.unlock();
+                    desbloquear();
                 }
                 leerCarpeta(
                     fso, std::move(carpeta), e.incluirSubdirs, e.extension, e.comprimidos, listado);
@@ -665,7 +669,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
             if (registro && e.tomar(siguiente) && nuevos > 0)
                 --nuevos;
             e.despertarTrabajadores(nuevos);
-            l.unlock();
+            desbloquear();
             avisarSiEspera(e, *t.carpeta);
             if (registro)
                 escanearRegistro(e, *t.carpeta, paso);
