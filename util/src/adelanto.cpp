@@ -666,7 +666,12 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
             const bool registro = t.carpeta->registro && !t.carpeta->dejada;
             // A record's files are this worker's to scan now; the work that follows them is
             // taken in this same turn of the lock, so a folder costs two turns, not three.
-            if (registro && e.tomar(siguiente) && nuevos > 0)
+            // Only work after the folder in the walk: the window comes to it after the
+            // folder's files, so a file that blocks holds nothing back that the window needs
+            // before them.
+            const auto primera = e.cola.primera();
+            if (registro && primera && comparar(*primera, Lugar::carpeta(*t.carpeta)) > 0
+                && e.tomar(siguiente) && nuevos > 0)
                 --nuevos;
             e.despertarTrabajadores(nuevos);
             desbloquear();
