@@ -62,6 +62,24 @@ TEST(LecturasLentas, EsperandoUnaLecturaQueNoVuelveElHiloPrincipalDuerme)
     }
 }
 
+// A folder's file is listed as soon as it is read, also while the next file of the same
+// folder blocks in a read that never returns: a worker that has a folder's files in hand
+// does not hold the first ones back until the last is read. Ctrl-C then ends the search
+// with that match.
+TEST(LecturasLentas, UnArchivoSeListaAunqueElSiguienteDeSuCarpetaNoVuelva)
+{
+    if (!puedeMontar())
+        GTEST_SKIP() << "sin /dev/fuse o sin privilegios para un espacio de montaje propio";
+    for (const char *hilos : {"1", "4"}) {
+        SCOPED_TRACE(hilos);
+        auto c = enEspacioPrivado({"espera", QUELVAR_PROGRAMA, hilos, "e"});
+        EXPECT_EQ(c["estado"], "130");
+        EXPECT_TRUE(terminaEn(c["salida"], "/e/1.inf:%d% = i, PCI\\VEN_8086&DEV_1234"))
+            << c["salida"];
+        EXPECT_EQ(c["error"], "Busqueda finalizada. 1 coincidencias encontradas");
+    }
+}
+
 // A read that fails is one message naming the file, and the search ends as any other.
 TEST(LecturasLentas, UnaLecturaQueFallaEsUnMensaje)
 {

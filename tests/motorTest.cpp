@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,65 @@ TEST_F(Motor, ArchivoQueDesapareceDaUnAvisoYLaCarpetaSigue)
         (Textos {"Error|16|Error al leer archivos\r\n\r\n53:No se encontró el archivo"}));
     EXPECT_EQ(archivos(), rutas({"3.inf"}));
     EXPECT_EQ(util::numCoincidencias, 1);
+}
+
+// A folder of few setup files is scanned whole by the worker that lists it, one of many is
+// shared out in turns: both give what a search that reads nothing ahead gives (both boxes,
+// every caption, every message, the count and every pump call), with any number of workers.
+// Only a folder's first match is listed, and an error after it is shown after it.
+TEST_F(Motor, CarpetasDePocosYDeMuchosArchivosDanLoMismoQueSinAdelanto)
+{
+    const std::string linea = std::string(patron) + "\r\n";
+    for (const int n : {1, 8, 9, 20}) {
+        const std::string carpeta = "c" + std::to_string(n) + "/";
+        for (int i = 0; i < n; ++i) {
+            const std::string nombre = carpeta + std::to_string(100 + i) + ".inf";
+            if (i == n / 2)
+                arbol.enlace(nombre, "/proc/self/mem");
+            else if (i % 3 == 2)
+                arbol.archivo(nombre, "antes\r\n" + std::to_string(i) + " " + linea + "fin\r\n");
+            else
+                arbol.archivo(
+                    nombre, std::string(static_cast<std::size_t>(i) * 50, 'x') + "\r\nnada\r\n");
+        }
+        arbol.archivo(carpeta + "sub/ultimo.inf", linea);
+    }
+    struct Visto
+    {
+        std::string resultados, archivos;
+        Textos leyendas, avisos;
+        std::int32_t cuenta;
+        long bombeos;
+    };
+    const auto correr = [&](unsigned hilos, std::optional<std::size_t> adelanto) {
+        prueba::reiniciarEstado();
+        mensajes.mensajes.clear();
+        prueba::VentanaPrueba v;
+        v.configuracion.hilos = hilos;
+        v.configuracion.adelanto = adelanto;
+        auto vista = v.vista();
+        util::buscarEnDirectorio(
+            vista, "ABCD", "12EF", {}, arbol.ruta(), util::verdadero, v.configuracion);
+        return Visto {v.txtResultados.Text(), v.txtArchivos.Text(), v.lblEstado.historial,
+            prueba::resumen(mensajes.mensajes), util::numCoincidencias, v.bomba.llamadas};
+    };
+
+    const Visto referencia = correr(1, 0);
+    // One match in each folder of files but c1, whose one file is a link to /proc/self/mem
+    // (its first read fails: one message in each folder), and one in each sub.
+    EXPECT_EQ(referencia.cuenta, 7);
+    EXPECT_EQ(referencia.avisos.size(), 4u);
+    EXPECT_EQ(referencia.resultados.find("5 VEN_ABCD"), std::string::npos);
+    for (const unsigned hilos : {1u, 2u, 64u, util::hilosPorDefecto()}) {
+        SCOPED_TRACE(hilos);
+        const Visto visto = correr(hilos, std::nullopt);
+        EXPECT_EQ(visto.resultados, referencia.resultados);
+        EXPECT_EQ(visto.archivos, referencia.archivos);
+        EXPECT_EQ(visto.leyendas, referencia.leyendas);
+        EXPECT_EQ(visto.avisos, referencia.avisos);
+        EXPECT_EQ(visto.cuenta, referencia.cuenta);
+        EXPECT_EQ(visto.bombeos, referencia.bombeos);
+    }
 }
 
 TEST_F(Motor, ContadorAlMaximoEsDesbordamiento)

@@ -86,8 +86,8 @@ esperarHiloPrincipal() {
 
 case $escena in
 espera)
-    quelvar=$1 hilos=$2
-    QUELVAR_HILOS=$hilos "$quelvar" "$mnt" 8086 1234 >"$trabajo/salida" 2>"$trabajo/error" &
+    quelvar=$1 hilos=$2 ruta=$mnt${3:+/$3}
+    QUELVAR_HILOS=$hilos "$quelvar" "$ruta" 8086 1234 >"$trabajo/salida" 2>"$trabajo/error" &
     qpid=$!
     for _ in $(seq 200); do
         [[ -s $trabajo/salida ]] && break

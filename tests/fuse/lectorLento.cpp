@@ -11,6 +11,8 @@
 //   c/lento.inf      64 MiB of one line, served 4 KiB at a time, each read 2 ms late,
 //                    its last bytes holding the same ID
 //   d/falla.inf      its reads fail with EIO
+//   e/1.inf          the same as a/a.inf
+//   e/2.inf          its reads never return, as b/bloqueado.inf's
 
 #define FUSE_USE_VERSION 31
 
@@ -44,7 +46,10 @@ static const entrada entradas[] = {
     {"/b", 1, 0},
     {"/c", 1, 0},
     {"/d", 1, 0},
+    {"/e", 1, 0},
     {"/a/a.inf", 0, static_cast<off_t>(sizeof linea - 1)},
+    {"/e/1.inf", 0, static_cast<off_t>(sizeof linea - 1)},
+    {"/e/2.inf", 0, 4096},
     {"/b/bloqueado.inf", 0, 4096},
     {"/c/lento.inf", 0, tamLento},
     {"/d/falla.inf", 0, 4096},
@@ -113,7 +118,7 @@ static void dormirMs(long ms)
 static int leer(const char *ruta, char *buf, size_t tam, off_t desde, fuse_file_info *fi)
 {
     (void)fi;
-    if (strcmp(ruta, "/a/a.inf") == 0) {
+    if (strcmp(ruta, "/a/a.inf") == 0 || strcmp(ruta, "/e/1.inf") == 0) {
         const off_t total = sizeof linea - 1;
         if (desde >= total)
             return 0;
@@ -121,7 +126,7 @@ static int leer(const char *ruta, char *buf, size_t tam, off_t desde, fuse_file_
         std::memcpy(buf, linea + desde, n);
         return static_cast<int>(n);
     }
-    if (strcmp(ruta, "/b/bloqueado.inf") == 0) {
+    if (strcmp(ruta, "/b/bloqueado.inf") == 0 || strcmp(ruta, "/e/2.inf") == 0) {
         while (!terminando.load())
             dormirMs(10);
         return -EINTR;

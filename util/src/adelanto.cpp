@@ -33,6 +33,15 @@ constexpr std::size_t bytesPorDevolucion = 1u << 20;
 // Files of one folder handed to a worker at once, in order: fewer turns of the lock.
 constexpr std::size_t archivosPorTurno = 4;
 
+// A folder with no more setup files than this is one record: the worker that lists it
+// scans them too, right after, in order, and the window takes the listing and every
+// result from the folder itself, without the lock. Package folders hold one to three; a
+// folder of many is handed out in turns, so that several workers share it.
+constexpr std::size_t archivosPorRegistro = 8;
+// The least bound under which folders go as records: a smaller one (0: nothing is read
+// before the walk reaches it) hands every file out on its own.
+constexpr std::size_t minimoParaRegistros = 64;
+
 // A worker's unit of work, taken under the lock and done outside it.
 struct Trabajo
 {
@@ -44,6 +53,8 @@ struct Trabajo
     // Results made ready outside the lock, for the next files handed out: nothing is
     // allocated while the lock is held for a turn of files.
     std::vector<std::shared_ptr<ArchivoAdelantado>> reserva;
+    // A node made ready outside the lock, for the next subfolder this worker makes one for.
+    std::shared_ptr<CarpetaAdelantada> nodo;
 
     // Lets go of the work done, keeping what may be used again.
     void soltar() noexcept
@@ -51,6 +62,19 @@ struct Trabajo
         carpeta.reset();
         archivos.clear();
     }
+};
+
+// A folder's listing as it is published, with everything the publishing makes for it
+// made beforehand, outside the lock.
+struct Publicacion
+{
+    Listado listado;
+    std::size_t bytes = 0;
+    std::vector<std::shared_ptr<CarpetaAdelantada>> hijas;
+    std::unique_ptr<std::atomic<CarpetaAdelantada *>[]> hijasVistas;
+    std::vector<std::shared_ptr<ArchivoAdelantado>> escaneos;
+    std::unique_ptr<std::atomic<ArchivoAdelantado *>[]> tomados;
+    std::unique_ptr<ArchivoAdelantado[]> registro;
 };
 
 // The file-system operations that one call of the walk makes on its folder, in its order,
@@ -153,6 +177,24 @@ void leerCarpeta(const plataforma::FileSystemObject &fso, std::optional<platafor
         agregarPaquetes(fso, r);
 }
 
+// What publishing `l` takes, made outside the lock; with `registro`, a place for each of
+// its setup files' results when they are few enough for one record.
+Publicacion preparar(Listado &&l, bool registro)
+{
+    Publicacion p;
+    p.bytes = bytesDe(l);
+    p.hijas.resize(l.subcarpetas.size());
+    p.hijasVistas = std::make_unique<std::atomic<CarpetaAdelantada *>[]>(l.subcarpetas.size());
+    if (registro && !l.setup.empty() && l.setup.size() <= archivosPorRegistro) {
+        p.registro = std::make_unique<ArchivoAdelantado[]>(l.setup.size());
+    } else {
+        p.escaneos.resize(l.setup.size());
+        p.tomados = std::make_unique<std::atomic<ArchivoAdelantado *>[]>(l.setup.size());
+    }
+    p.listado = std::move(l);
+    return p;
+}
+
 } // namespace
 
 // Tells the processor that this thread spins, so that it spends less on the loop.
@@ -225,6 +267,9 @@ struct Adelanto::Estado
 
     bool incluirSubdirs = false;
     bool comprimidos = false;
+    // Whether small folders go as records, whose files are read as soon as they are
+    // listed: only when the bound lets that many items be taken ahead anyway.
+    bool registros = false;
     unsigned profundidad = 3;
     // What the packs' decoders hold, shared by the workers; a worker waits for room until
     // the search stops or ends (`finPaquetes`).
@@ -247,11 +292,12 @@ struct Adelanto::Estado
     const CarpetaAdelantada *carpetaEsperada = nullptr;
     std::size_t setupEsperado = 0;
 
-    void crearHija(CarpetaAdelantada &padre)
+    // Makes the node of the next subfolder of `padre`, out of `reserva` when there is one.
+    void crearHija(CarpetaAdelantada &padre, std::shared_ptr<CarpetaAdelantada> reserva = nullptr)
     {
         const std::size_t c = padre.siguienteHija;
         cola.quitar(Lugar::hija(padre, c));
-        auto hija = std::make_shared<CarpetaAdelantada>();
+        auto hija = reserva ? std::move(reserva) : std::make_shared<CarpetaAdelantada>();
         padre.adoptar(*hija, static_cast<std::uint32_t>(c));
         hija->ruta = padre.subcarpetas[c].Path();
         if (!padre.paquetes.empty() && padre.paquetes[c])
@@ -278,7 +324,7 @@ struct Adelanto::Estado
                     && setupEsperado == c.siguienteSetup))
                 return false;
             if (hija) {
-                crearHija(c);
+                crearHija(c, std::move(t.nodo));
                 continue;
             }
             if (c.estado == CarpetaAdelantada::Estado::sinListar) {
@@ -342,38 +388,61 @@ struct Adelanto::Estado
         return false;
     }
 
-    // Says how many new items there are to hand out (at most).
-    std::size_t publicar(CarpetaAdelantada &c, Listado &&l)
+    // The listing of `c`, taken and not begun, goes back to the queue.
+    void devolverListado(CarpetaAdelantada &c)
+    {
+        if (c.dejada)
+            return;
+        const Lugar lugar = Lugar::carpeta(c);
+        cola.devolver(lugar);
+        c.estado = CarpetaAdelantada::Estado::sinListar;
+        cola.poner(lugar);
+    }
+
+    // Says how many new items there are to hand out (at most). What it holds was made
+    // before the lock, by preparar().
+    std::size_t publicar(CarpetaAdelantada &c, Publicacion &&p)
     {
         // A folder left has no place in the queue, and its parent may be gone.
-        c.bytesListado = bytesDe(l);
+        c.bytesListado = p.bytes;
         if (!c.dejada)
             cola.pesar(Lugar::carpeta(c), c.bytesListado);
-        static_cast<Listado &>(c) = std::move(l);
-        c.hijas.resize(c.subcarpetas.size());
-        c.hijasVistas = std::make_unique<std::atomic<CarpetaAdelantada *>[]>(c.subcarpetas.size());
-        c.escaneos.resize(c.setup.size());
-        c.tomados = std::make_unique<std::atomic<ArchivoAdelantado *>[]>(c.setup.size());
+        static_cast<Listado &>(c) = std::move(p.listado);
+        c.hijas = std::move(p.hijas);
+        c.hijasVistas = std::move(p.hijasVistas);
+        c.escaneos = std::move(p.escaneos);
+        c.tomados = std::move(p.tomados);
+        c.registro = std::move(p.registro);
         c.estado = CarpetaAdelantada::Estado::listada;
-        c.listadaVista.store(true, std::memory_order_release);
+        c.listadaVista.store(true);
         if (c.dejada)
             return 0;
-        if (!c.setup.empty())
+        // A record's files are its worker's: they take no place of their own.
+        if (!c.setup.empty() && !c.registro)
             cola.poner(Lugar::archivo(c, 0));
         if (!c.subcarpetas.empty())
             cola.poner(Lugar::hija(c, 0));
-        return c.setup.size() + (c.subcarpetas.empty() ? 0 : 1);
+        return (c.registro ? 0 : c.setup.size()) + c.subcarpetas.size();
     }
+
+    // Nodes the window has left, to be let go by a worker outside the lock: freeing what
+    // the workers made costs the window's thread, which alone replays, no time.
+    std::vector<std::shared_ptr<CarpetaAdelantada>> porSoltar;
+
+    // purgar()'s nodes still to visit, kept from one call to the next.
+    std::vector<CarpetaAdelantada *> porVisitar;
 
     // Drops the queued work of `c` and of every node made below it, and the items taken
     // ahead in their places (a worker still on one finishes it and drops it).
     void purgar(CarpetaAdelantada &c)
     {
-        std::vector<CarpetaAdelantada *> porVisitar {&c};
+        porVisitar.assign(1, &c);
         while (!porVisitar.empty()) {
             CarpetaAdelantada *n = porVisitar.back();
             porVisitar.pop_back();
             n->dejada = true;
+            if (n->registro)
+                n->registroCortado.store(true, std::memory_order_relaxed);
             for (auto &h : n->hijas) {
                 if (h)
                     porVisitar.push_back(h.get());
@@ -486,6 +555,7 @@ std::shared_ptr<Adelanto::Estado> prepararEstado(const std::string &ruta, bool i
     auto e = std::make_shared<Adelanto::Estado>(patron, limite, limiteBytesAdelanto, sinAvance);
     e->maxActivos = std::min(std::max(1u, configuracion.hilos), hilosPorDefecto());
     e->incluirSubdirs = incluirSubdirs;
+    e->registros = limite >= minimoParaRegistros;
     e->extension = mayusculas(extension);
     e->raiz = std::make_shared<CarpetaAdelantada>();
     e->raiz->ruta = ruta;
@@ -516,13 +586,14 @@ void abandonar(Adelanto::Estado &e, const std::weak_ptr<CarpetaAdelantada> &carp
     leido->fallos.push_back(e.motivoAbandono);
     Listado listado;
     listado.paquete = std::move(leido);
+    Publicacion p = preparar(std::move(listado), false);
     std::function<bool(std::thread::id)> relevar;
     {
         const std::lock_guard l(e.m);
         // The worker no longer counts as one with work in hand.
         --e.activos;
         if (const auto c = carpeta.lock())
-            e.despertarTrabajadores(e.publicar(*c, std::move(listado)));
+            e.despertarTrabajadores(e.publicar(*c, std::move(p)));
         relevar = e.relevar;
     }
     e.senal.avisar();
@@ -562,39 +633,100 @@ std::optional<PaqueteLeido> leerVigilado(Adelanto::Estado &e, CarpetaAdelantada 
     return leido;
 }
 
+// Wakes the window when it sleeps waiting for `c`: it raised `esperada` before it looked
+// last, so either it sees what was just made, or this sees it waiting.
+void avisarSiEspera(Adelanto::Estado &e, const CarpetaAdelantada &c)
+{
+    if (c.esperada.load())
+        e.senal.avisar();
+}
+
+// The setup files of a folder's record, scanned in order into its places. Once one holds
+// the folder's match, the rest are only read and pumped: the window lists one match a
+// folder. Every place is marked done, also those the window no longer wants.
+void escanearRegistro(Adelanto::Estado &e, const CarpetaAdelantada &c, const Paso &paso)
+{
+    bool hallado = false;
+    for (std::size_t k = 0; k < c.setup.size(); ++k) {
+        ArchivoAdelantado &a = c.registro[k];
+        if (c.registroCortado.load(std::memory_order_relaxed)) {
+            a.escaneo.abandonado = true;
+        } else {
+            ReceptorAdelantado receptor(a, e, paso);
+            a.escaneo = escanearArchivo(
+                ArchivoEnDisco(c.archivos[c.setup[k]].Path()), e.patron, !hallado, receptor);
+            hallado = hallado || a.escaneo.linea.has_value();
+        }
+        a.hecho.store(true);
+        avisarSiEspera(e, c);
+    }
+}
+
 // One worker: takes the first work in the walk's order that may be taken, does it outside
 // the lock and publishes it, until its token is raised.
 void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &paso)
 {
     const plataforma::FileSystemObject fso;
     std::unique_lock l(e.m);
-    Trabajo t;
+    // The work in hand, and the work taken with the last record's publishing, done next.
+    Trabajo t, siguiente;
+    // The folder of the work last done, let go at the next turn of the lock: the window may
+    // be dropping its own share of it.
+    std::shared_ptr<CarpetaAdelantada> previa;
+    // What the window has left, taken at a turn of the lock and let go after it.
+    std::vector<std::shared_ptr<CarpetaAdelantada>> soltar;
+    const auto bloquear = [&] {
+        l.lock();
+        previa.reset();
+        soltar.swap(e.porSoltar);
+    };
+    const auto desbloquear = [&] {
+        l.unlock();
+        soltar.clear();
+    };
     Adelanto::Estado::Dormido yo;
     while (!parar.stop_requested()) {
-        if (e.activos >= e.maxActivos || !e.tomar(t)) {
-            yo.despierto = false;
-            e.dormidos.push_back(&yo);
-            if (yo.despertar.wait(l, parar, [&yo] { return yo.despierto; }))
-                --e.despertando;
-            continue;
+        if (siguiente.carpeta) {
+            std::swap(t, siguiente);
+            // Taken before a stop, not begun: a listing goes back, as none is begun after it.
+            if (t.archivos.empty() && e.parada.pedida()) {
+                bloquear();
+                e.devolverListado(*t.carpeta);
+                --e.activos;
+                t.soltar();
+                continue;
+            }
+        } else {
+            if (!l.owns_lock())
+                bloquear();
+            if (e.activos >= e.maxActivos || !e.tomar(t)) {
+                // What it took to let go goes back, for a worker that is awake.
+                soltar.swap(e.porSoltar);
+                yo.despierto = false;
+                e.dormidos.push_back(&yo);
+                if (yo.despertar.wait(l, parar, [&yo] { return yo.despierto; }))
+                    --e.despertando;
+                continue;
+            }
+            ++e.activos;
+            desbloquear();
         }
-        ++e.activos;
-        l.unlock();
         if (t.archivos.empty() && t.carpeta->formato) {
             // A pack is read whole here, and its folders replayed by the window.
             paso.esperar();
             auto leido = leerVigilado(e, *t.carpeta);
             if (!leido) {
                 // Given up and relieved: the pack's place and this worker's are taken.
-                l.lock();
+                bloquear();
                 t.soltar();
                 break;
             }
             Listado listado;
             listado.paquete = std::make_shared<PaqueteLeido>(std::move(*leido));
-            l.lock();
-            e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
-            l.unlock();
+            Publicacion p = preparar(std::move(listado), false);
+            bloquear();
+            e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(p)));
+            desbloquear();
             e.senal.avisar();
         } else if (t.archivos.empty()) {
             Listado listado;
@@ -604,21 +736,35 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
                 // turns of the lock for it than before.
                 const std::size_t estimados = bytesEstimados(*carpeta);
                 if (estimados > bytesSinReserva) {
-                    l.lock();
+                    bloquear();
                     if (!e.reservar(*t.carpeta, estimados)) {
                         --e.activos;
                         t.soltar();
                         continue;
                     }
-                    l.unlock();
+                    desbloquear();
                 }
                 leerCarpeta(
                     fso, std::move(carpeta), e.incluirSubdirs, e.extension, e.comprimidos, listado);
             }
-            l.lock();
-            e.despertarTrabajadores(e.publicar(*t.carpeta, std::move(listado)));
-            l.unlock();
-            e.senal.avisar();
+            Publicacion p = preparar(std::move(listado), e.registros);
+            bloquear();
+            std::size_t nuevos = e.publicar(*t.carpeta, std::move(p));
+            const bool registro = t.carpeta->registro && !t.carpeta->dejada;
+            // A record's files are this worker's to scan now; the work that follows them is
+            // taken in this same turn of the lock, so a folder costs two turns, not three.
+            // Only work after the folder in the walk: the window comes to it after the
+            // folder's files, so a file that blocks holds nothing back that the window needs
+            // before them.
+            const auto primera = e.cola.primera();
+            if (registro && primera && comparar(*primera, Lugar::carpeta(*t.carpeta)) > 0
+                && e.tomar(siguiente) && nuevos > 0)
+                --nuevos;
+            e.despertarTrabajadores(nuevos);
+            desbloquear();
+            avisarSiEspera(e, *t.carpeta);
+            if (registro)
+                escanearRegistro(e, *t.carpeta, paso);
         }
         const CarpetaAdelantada &c = *t.carpeta;
         for (auto &[puntero, k] : t.archivos) {
@@ -633,14 +779,25 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
         t.archivos.clear();
         while (t.reserva.size() < archivosPorTurno)
             t.reserva.push_back(std::make_shared<ArchivoAdelantado>());
-        l.lock();
+        if (!t.nodo)
+            t.nodo = std::make_shared<CarpetaAdelantada>();
+        if (siguiente.carpeta) {
+            previa = std::move(t.carpeta);
+            t.soltar();
+            continue;
+        }
+        bloquear();
         --e.activos;
         // Dropped under the lock: the window may be dropping its own share.
         t.soltar();
     }
+    if (!l.owns_lock())
+        bloquear();
     // Raised asleep: nobody may wake it any more.
     std::erase(e.dormidos, &yo);
     t = Trabajo {};
+    siguiente = Trabajo {};
+    soltar.clear();
 }
 
 } // namespace
@@ -734,6 +891,7 @@ void Adelanto::vaciarConsumidos()
         // The room handed back is taken a turn of files at a time.
         e.despertarTrabajadores(devolverConsumidos(), archivosPorTurno);
     }
+    soltar_.clear();
     // The listings were made, and so are freed, in the workers' heaps: without this, each
     // worker's heap keeps the largest it ever held.
     if (grandes)
@@ -751,7 +909,9 @@ std::size_t Adelanto::devolverConsumidos()
     for (auto &[padre, c] : dejadas_) {
         if (padre->hijas[c]) {
             e.purgar(*padre->hijas[c]);
-            padre->hijas[c].reset();
+            // Large listings are freed here, and their memory given back to the system.
+            (bytesDejados_ >= bytesPorDevolucion ? soltar_ : e.porSoltar)
+                .push_back(std::move(padre->hijas[c]));
         }
     }
     const std::size_t devueltos = consumidos_.size() + dejadas_.size();
@@ -776,7 +936,8 @@ bool Adelanto::esperarListado(CarpetaAdelantada &carpeta)
 
 ArchivoAdelantado *Adelanto::archivo(CarpetaAdelantada &carpeta, std::size_t k)
 {
-    ArchivoAdelantado *a = carpeta.tomados[k].load(std::memory_order_acquire);
+    ArchivoAdelantado *a = carpeta.registro ? &carpeta.registro[k]
+                                            : carpeta.tomados[k].load(std::memory_order_acquire);
     if (a)
         a->enCurso.store(true);
     return a;
@@ -801,6 +962,9 @@ void Adelanto::terminarEspera()
 
 void Adelanto::consumido(CarpetaAdelantada &carpeta, std::size_t k)
 {
+    // A record's files took no place: there is nothing to hand back.
+    if (carpeta.registro)
+        return;
     // Handed back in batches, the earlier ones first.
     if (consumidos_.size() + dejadas_.size() >= 16)
         vaciarConsumidos();
@@ -826,16 +990,23 @@ void Adelanto::dejar(CarpetaAdelantada &padre, std::size_t c)
 
 void Adelanto::sinMasArchivos(CarpetaAdelantada &carpeta)
 {
+    if (carpeta.registro) {
+        carpeta.registroCortado.store(true, std::memory_order_relaxed);
+        return;
+    }
     Estado &e = *estado_;
     // Under one turn of the lock: a worker woken by the places handed back must not take
     // a file of this folder in between.
-    std::lock_guard l(e.m);
-    devolverConsumidos();
-    e.cola.purgarArchivos(carpeta);
-    carpeta.siguienteSetup = carpeta.setup.size();
-    for (auto &a : carpeta.escaneos)
-        a.reset();
-    e.despertarTrabajadores();
+    {
+        std::lock_guard l(e.m);
+        devolverConsumidos();
+        e.cola.purgarArchivos(carpeta);
+        carpeta.siguienteSetup = carpeta.setup.size();
+        for (auto &a : carpeta.escaneos)
+            a.reset();
+        e.despertarTrabajadores();
+    }
+    soltar_.clear();
 }
 
 } // namespace util::detalle

@@ -72,6 +72,15 @@ struct CarpetaAdelantada : Listado, NodoRecorrido
     enum class Estado { sinListar, listando, listada } estado = Estado::sinListar;
     // Raised once it is listed, for the window to see without the lock.
     std::atomic<bool> listadaVista {false};
+    // Raised by the window before it sleeps waiting for this folder's listing or one of its
+    // files: only then does the worker that finishes one wake it.
+    std::atomic<bool> esperada {false};
+    // The folder as one record: its setup files, few, scanned in order by the worker that
+    // listed it, right after the listing, each result in its own place here. Null when its
+    // files are handed out in turns instead (many of them, or a pack).
+    std::unique_ptr<ArchivoAdelantado[]> registro;
+    // Raised by the window when it wants no more of the record's files.
+    std::atomic<bool> registroCortado {false};
     // Raised once the window has left it: nothing more of it is handed out.
     bool dejada = false;
     // What its listing is guessed to hold, once a worker found no room for it ahead.
@@ -120,7 +129,7 @@ public:
     // Whether `carpeta` is listed; once it is, its listing may be read.
     static bool listada(const CarpetaAdelantada &carpeta) noexcept
     {
-        return carpeta.listadaVista.load(std::memory_order_acquire);
+        return carpeta.listadaVista.load();
     }
 
     // The window is about to wait for the listing of `carpeta`: workers that found no room
@@ -130,8 +139,8 @@ public:
 
     // The k-th setup file of `carpeta`, which the window replays now: the one a stop lets
     // finish. Null while no worker has taken it; the window then asks for it with
-    // esperarArchivo(). Its pump calls (`bombeos`) may be replayed as they come; the rest
-    // is read once `hecho`.
+    // esperarArchivo(). Never null for a folder's record, whose worker has them all. Its pump calls
+    // (`bombeos`) may be replayed as they come; the rest is read once `hecho`.
     ArchivoAdelantado *archivo(CarpetaAdelantada &carpeta, std::size_t k);
     // The window waits for the k-th setup file of `carpeta`, not taken yet: after a stop,
     // the only one still handed out. Until terminarEspera().
@@ -191,6 +200,9 @@ private:
     std::vector<std::pair<CarpetaAdelantada *, std::size_t>> dejadas_;
     // The bytes of the listings of those subfolders.
     std::size_t bytesDejados_ = 0;
+    // Their nodes when their listings are large, freed here once the lock is let go (the
+    // others a worker frees).
+    std::vector<std::shared_ptr<CarpetaAdelantada>> soltar_;
     // Last: its workers start once everything above is there, and end before it goes.
     Tripulacion tripulacion_;
 };

@@ -147,10 +147,13 @@ private:
 
     // The one wait of the replay: until listo(), running mientras() at every look (a
     // file's pump calls made so far), handing over to the toolkit at least every
-    // entreEntregas, and asleep on the workers' signal in between. False once a stop has
-    // been waited out: what it waits for is then a worker blocked in the kernel.
+    // entreEntregas, and asleep on the workers' signal in between. Before it first sleeps
+    // it raises `esperada`, the flag of the folder it waits in, and looks once more: the
+    // worker that finishes something of that folder then wakes it, and no other does.
+    // False once a stop has been waited out: what it waits for is then a worker blocked in
+    // the kernel.
     template <typename Listo, typename Mientras>
-    bool esperar(const Listo &listo, const Mientras &mientras)
+    bool esperar(const Listo &listo, const Mientras &mientras, std::atomic<bool> &esperada)
     {
         detalle::Senal &senal = adelanto_.senal();
         for (int vuelta = 0;; ++vuelta) {
@@ -168,6 +171,10 @@ private:
             }
             if (vuelta < vueltasEspera) {
                 std::this_thread::yield();
+                continue;
+            }
+            if (!esperada.load()) {
+                esperada.store(true);
                 continue;
             }
             auto hasta = ultimaEntrega_ + entreEntregas;
@@ -190,7 +197,9 @@ private:
         const auto listo = [&] {
             return Adelanto::listada(carpeta) || (parada() && !adelanto_.esperarListado(carpeta));
         };
-        return esperar(listo, [] {}) && Adelanto::listada(carpeta);
+        return esperar(
+                   listo, [] {}, carpeta.esperada)
+            && Adelanto::listada(carpeta);
     }
 
     // The k-th setup file of `carpeta` as its worker scanned it, its pump calls replayed
@@ -216,7 +225,7 @@ private:
                     a = adelanto_.archivo(carpeta, k);
                 return a && a->hecho.load();
             };
-            const bool hecho = esperar(listo, replicar);
+            const bool hecho = esperar(listo, replicar, carpeta.esperada);
             if (pedido)
                 adelanto_.terminarEspera();
             if (!hecho)
@@ -281,9 +290,13 @@ private:
         }
     }
 
+    // The caption is built in a buffer kept from one folder to the next: nothing is
+    // allocated for it once the buffer holds the longest path.
     [[gnu::noinline]] void anunciar(const plataforma::Folder &subcarpeta)
     {
-        actualizarEstado(frmBusqueda_.lblEstado, "Buscando en " + subcarpeta.Path());
+        leyenda_.assign("Buscando en ");
+        leyenda_.append(subcarpeta.Path());
+        actualizarEstado(frmBusqueda_.lblEstado, leyenda_);
     }
 
     void recorrer(CarpetaAdelantada &carpeta, bool exterior)
@@ -395,6 +408,7 @@ private:
     Adelanto adelanto_;
     Reloj::time_point ultimaEntrega_ = Reloj::now();
     plataforma::VigiaEntregas *vigiaAnterior_ = nullptr;
+    std::string leyenda_;
 };
 
 } // namespace
