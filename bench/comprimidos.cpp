@@ -14,7 +14,9 @@
 //     budget at 300 MiB and at its default, against the program at rest (--version).
 //
 //   quelvar_bench_comprimidos DESTINO [REPETICIONES] [--paquetes=CARPETA] [--entrada=MB]
-//                             [--hilos=N]
+//                             [--hilos=N] [--casos=zip,zip1,7z,7z1,memoria]
+//
+// --casos runs only the cases named (all by default) and makes only their packs.
 //
 // Before timing, and from the runs that warm the cache, it checks: quelvar-cli lists exactly
 // what the manifest implies for every pack (each planted folder's first file, in walk
@@ -112,6 +114,8 @@ struct Caso
     long entradaMB = 300;
     std::vector<std::string> fallos;
     std::vector<std::string> resumen; // one line per target, for the end
+    std::set<std::string> casos = {"zip", "zip1", "7z", "7z1", "memoria"};
+    bool hace(const std::string &caso) const { return casos.count(caso) != 0; }
 };
 
 std::string fabricanteDe(const std::string &carpeta)
@@ -166,16 +170,16 @@ std::string lineaId(const Caso &c)
         + c.m.subsys + "&REV_01";
 }
 
-// A zip of a few hundred KB: one setup file of entradaMB megabytes of one comment line
-// repeated, the ID on its last line.
+// A zip of a few hundred KB: one setup file of entradaMB megabytes, a comment line of 4 KiB
+// of blanks over and over (deflate's best ratio, about 1,000 to 1), the ID on its last line.
 void paqueteGrande(const Caso &c, const fs::path &paquete)
 {
-    preparar(c, paquete.parent_path(), "zip -9 " + std::to_string(c.entradaMB), [&] {
+    preparar(c, paquete.parent_path(), "zip -9 blancos " + std::to_string(c.entradaMB), [&] {
         const fs::path dir = paquete.parent_path() / "Grande";
         fs::create_directories(dir);
         {
             std::ofstream f(dir / "setup.inf", std::ios::binary);
-            const std::string relleno = "; relleno que se comprime bien 0123456789\r\n";
+            const std::string relleno = ";" + std::string(4093, ' ') + "\r\n";
             std::string bloque;
             while (bloque.size() < 1024 * 1024)
                 bloque += relleno;
@@ -413,6 +417,7 @@ void sinPar(const std::string &programa, const std::string &que)
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it comes, into a log too
     std::vector<std::string> posicionales;
     Caso c;
     c.hilos = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
@@ -424,12 +429,18 @@ int main(int argc, char **argv)
             c.entradaMB = std::max(1L, std::atol(a.c_str() + 10));
         else if (a.rfind("--hilos=", 0) == 0)
             c.hilos = static_cast<unsigned>(std::max(1, std::atoi(a.c_str() + 8)));
-        else
+        else if (a.rfind("--casos=", 0) == 0) {
+            c.casos.clear();
+            std::istringstream partes(a.substr(8));
+            for (std::string caso; std::getline(partes, caso, ',');)
+                c.casos.insert(caso);
+        } else
             posicionales.push_back(a);
     }
     if (posicionales.empty()) {
         std::cerr << "uso: quelvar_bench_comprimidos DESTINO [REPETICIONES] "
-                     "[--paquetes=CARPETA] [--entrada=MB] [--hilos=N]\n";
+                     "[--paquetes=CARPETA] [--entrada=MB] [--hilos=N] "
+                     "[--casos=zip,zip1,7z,7z1,memoria]\n";
         return 2;
     }
     c.destino = posicionales[0];
@@ -457,12 +468,18 @@ int main(int argc, char **argv)
     const fs::path mx9 = c.paquetes / "mx9", grande = c.paquetes / "memoria" / "grande.zip";
     const fs::path trabajo = c.paquetes / "trabajo";
     try {
-        porFabricante(c, zips, "zip -r -q -X", ".zip", todos);
-        todoEnUno(c, zipUno, "zip -r -q -X");
-        porFabricante(c, sietes, "7z a -bd -bso0 -bsp0", ".7z", todos);
-        todoEnUno(c, sieteUno, "7z a -bd -bso0 -bsp0");
-        porFabricante(c, mx9, "7z a -bd -bso0 -bsp0 -mx9", ".7z", quince);
-        paqueteGrande(c, grande);
+        if (c.hace("zip"))
+            porFabricante(c, zips, "zip -r -q -X", ".zip", todos);
+        if (c.hace("zip1"))
+            todoEnUno(c, zipUno, "zip -r -q -X");
+        if (c.hace("7z"))
+            porFabricante(c, sietes, "7z a -bd -bso0 -bsp0", ".7z", todos);
+        if (c.hace("7z1"))
+            todoEnUno(c, sieteUno, "7z a -bd -bso0 -bsp0");
+        if (c.hace("memoria")) {
+            porFabricante(c, mx9, "7z a -bd -bso0 -bsp0 -mx9", ".7z", quince);
+            paqueteGrande(c, grande);
+        }
     } catch (const std::exception &e) {
         std::cerr << "FALLO: " << e.what() << " (¿faltan zip o 7z?)\n";
         return 1;
@@ -472,15 +489,19 @@ int main(int argc, char **argv)
     const bool hayUgrep = instalado("ugrep"), hayUnzip = instalado("unzip"),
                hayBsdtar = instalado("bsdtar"), hay7z = instalado("7z"), hayRg = instalado("rg");
 
+    // glibc's mktime, which libarchive's zip reader calls for every entry, looks at the
+    // zone's file again on every call when TZ is unset: it shows in the zip figures.
+    const char *tz = std::getenv("TZ");
+    const std::string zona = tz != nullptr ? std::string("=") + tz : " sin definir";
     std::printf("Máquina: %u núcleos; carga media %.2f al empezar. Árbol %s: %zu carpetas de "
                 "fabricante, %llu archivos .inf (%.0f MiB), %zu plantados. %d repeticiones en "
-                "turno, en caliente (memoria: %d); quelvar y libarchive con %u hilos.\n",
+                "turno, en caliente (memoria: %d); quelvar y libarchive con %u hilos; TZ%s.\n",
         std::thread::hardware_concurrency(), cargaMedia(), c.arbol.c_str(), todos,
         static_cast<unsigned long long>(c.m.archivosInf), static_cast<double>(c.m.bytesInf) / mib,
-        plantadas, veces, vecesMemoria, c.hilos);
+        plantadas, veces, vecesMemoria, c.hilos, zona.c_str());
 
     // Zips, one per vendor.
-    {
+    if (c.hace("zip")) {
         std::printf("\nUn zip por fabricante (%zu, %s):\n", todos, zips.c_str());
         Comando q = quelvarZ(c, "quelvar-cli -z", zips, salida("zip-quelvar.txt"));
         Comando u = ugrepZ(c, zips, salida("zip-ugrep.txt"));
@@ -513,7 +534,7 @@ int main(int argc, char **argv)
     }
 
     // One zip of the whole tree.
-    if (c.fallos.empty()) {
+    if (c.hace("zip1") && c.fallos.empty()) {
         std::printf("\nUn zip de todo el árbol (%s, %.0f MiB):\n", zipUno.c_str(),
             static_cast<double>(fs::file_size(zipUno)) / mib);
         Comando q = quelvarZ(c, "quelvar-cli -z", zipUno, salida("zip1-quelvar.txt"));
@@ -535,7 +556,7 @@ int main(int argc, char **argv)
     }
 
     // Solid 7z, one per vendor.
-    if (c.fallos.empty()) {
+    if (c.hace("7z") && c.fallos.empty()) {
         std::printf("\nUn 7z sólido por fabricante (%zu, %s):\n", todos, sietes.c_str());
         const auto paquetes = paquetesDe(sietes, ".7z");
         Comando q = quelvarZ(c, "quelvar-cli -z", sietes, salida("7z-quelvar.txt"));
@@ -573,7 +594,7 @@ int main(int argc, char **argv)
     }
 
     // One solid 7z of the whole tree.
-    if (c.fallos.empty()) {
+    if (c.hace("7z1") && c.fallos.empty()) {
         std::printf("\nUn 7z sólido de todo el árbol (%s, %.0f MiB):\n", sieteUno.c_str(),
             static_cast<double>(fs::file_size(sieteUno)) / mib);
         Comando q = quelvarZ(c, "quelvar-cli -z", sieteUno, salida("7z1-quelvar.txt"));
@@ -594,7 +615,7 @@ int main(int argc, char **argv)
     }
 
     // Peak memory.
-    if (c.fallos.empty()) {
+    if (c.hace("memoria") && c.fallos.empty()) {
         std::printf("\nMemoria (pico de wait4; %d repeticiones, el mayor pico):\n", vecesMemoria);
         Comando reposo {"quelvar-cli --version (reposo)", {QUELVAR_PROGRAMA_CLI, "--version"},
             salida("version.txt"), {}, {}, {}, {}};
@@ -631,7 +652,9 @@ int main(int argc, char **argv)
         return 1;
     std::printf("\nComprobado: cada listado de quelvar como el manifiesto%s. Carga media %.2f al "
                 "terminar.\nObjetivos:\n",
-        hayUgrep ? ", y ugrep y quelvar de acuerdo en cada zip" : "", cargaMedia());
+        hayUgrep && (c.hace("zip") || c.hace("zip1")) ? ", y ugrep y quelvar de acuerdo en cada zip"
+                                                      : "",
+        cargaMedia());
     for (const auto &r : c.resumen)
         std::printf("  %s\n", r.c_str());
     return 0;
