@@ -16,3 +16,6 @@ trap 'rm -rf "$dir"' EXIT
 "$build/bench/quelvar_bench" "$dir" 1
 # --explicar's checks on the same tree (what it lists), one repetition.
 "$build/bench/quelvar_bench_explicar" "$dir" 1
+# The packs' benchmark: its checks on packs made from the same tree (a 16 MB entry for the
+# memory case), once; a peer that is not installed (ugrep, unzip, bsdtar) is left out.
+"$build/bench/quelvar_bench_comprimidos" "$dir" 1 --entrada=16 --paquetes="$dir/paquetes"
