@@ -6,12 +6,14 @@
 #include "util/hilos.h"
 
 #include "plataforma/memoria.h"
+#include "plataforma/zonaHoraria.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     plataforma::limitarMemoriaRetenida();
+    plataforma::fijarZonaHoraria();
     // Any argument at all is the command line, which needs no display: it is decided before
     // Qt sees the arguments, so Qt's own options are not taken either.
     if (argc > 1)

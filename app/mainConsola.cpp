@@ -4,10 +4,12 @@
 #include "nombreOrden.h"
 
 #include "plataforma/memoria.h"
+#include "plataforma/zonaHoraria.h"
 
 int main(int argc, char *argv[])
 {
     plataforma::limitarMemoriaRetenida();
+    plataforma::fijarZonaHoraria();
     fijarNombreOrden("quelvar-cli");
     return ejecutarLineaComandos(argc, argv);
 }
