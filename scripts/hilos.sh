@@ -21,4 +21,4 @@ cmake --build "$dir" --parallel "$(nproc)" --target quelvar_tests
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="halt_on_error=1:abort_on_error=0:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-supresiones.txt"
 ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "$(nproc)" \
-    -R '^(Motor|Estres|Escaneo|TramosDelMotor|LecturaPorTramos|Ejemplos|Coincidencia|Entrada|Fso|LineaListada|SinPrivilegios|BuscarCandidatos|Tripulacion|Tipos/PaquetesConsola|PaquetesFallos|PaquetesInterrupcion|PaquetesJson|PaquetesSinPermiso|PaquetesHostiles|CabMspack|Presupuesto|CargaInstalador|Anidados|Instaladores|Cabinas|PaqueteAtascado|Vigia)\.|^Detener\.ElMotorDetenido'
+    -R '^(Motor|Estres|Escaneo|TramosDelMotor|LecturaPorTramos|Ejemplos|Coincidencia|Entrada|Fso|LineaListada|SinPrivilegios|BuscarCandidatos|Tripulacion|Tipos/PaquetesConsola|PaquetesFallos|PaquetesInterrupcion|PaquetesJson|PaquetesSinPermiso|PaquetesHostiles|CabMspack|Presupuesto|CargaInstalador|Anidados|Instaladores|Cabinas|PaqueteAtascado|Vigia|ZipEnPartes|ZipEnPartesMotor)\.|^Detener\.ElMotorDetenido'

@@ -25,6 +25,10 @@ namespace {
 
 // What libarchive reads from the pack's file at a time.
 constexpr std::size_t tamBufferPaquete = 64 * 1024;
+// What it reads first after a seek: a zip's local header and the start of its data. Each
+// entry passed over is a seek, and a reader that starts far into a zip passes over
+// thousands.
+constexpr std::size_t tamTrasBusqueda = 4 * 1024;
 
 bool terminaEn(std::string_view nombre, std::string_view fin) noexcept
 {
@@ -279,8 +283,9 @@ struct CallbacksPaquete
             avanzar(l.avance_);
             return static_cast<la_ssize_t>(n);
         }
-        const ssize_t n
-            = l.leerEn(l.desde_ + l.posicion_, l.bufferEntrada_.get(), tamBufferPaquete);
+        const std::size_t pedido = l.trasBusqueda_ ? tamTrasBusqueda : tamBufferPaquete;
+        l.trasBusqueda_ = false;
+        const ssize_t n = l.leerEn(l.desde_ + l.posicion_, l.bufferEntrada_.get(), pedido);
         *bloque = l.bufferEntrada_.get();
         if (n > 0)
             l.posicion_ += n;
@@ -313,11 +318,63 @@ struct CallbacksPaquete
         const off_t destino = base + static_cast<off_t>(desplazamiento);
         if (total < 0 || destino < 0)
             return ARCHIVE_FATAL;
+        l.trasBusqueda_ = destino != l.posicion_;
         l.posicion_ = destino;
         l.finArchivo_ = false;
         return destino;
     }
 };
+
+namespace {
+
+std::uint64_t leU(const unsigned char *p, int bytes) noexcept
+{
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> entradasZip(FuenteBytes &fuente, Avance *avance)
+{
+    // The end record is 22 bytes and a comment of up to 65,535.
+    constexpr std::size_t fin = 22, maxComentario = 65535, localizador = 20, fin64 = 56;
+    const off_t total = fuente.tamano();
+    if (total < static_cast<off_t>(fin))
+        return std::nullopt;
+    const std::size_t cola = static_cast<std::size_t>(
+        std::min<off_t>(total, static_cast<off_t>(fin + maxComentario + localizador)));
+    std::string bytes(cola, '\0');
+    const std::uint64_t desde = static_cast<std::uint64_t>(total) - cola;
+    for (std::size_t leidos = 0; leidos < cola;) {
+        const ssize_t n = fuente.leerEn(desde + leidos, bytes.data() + leidos, cola - leidos);
+        avanzar(avance);
+        if (n <= 0)
+            return std::nullopt;
+        leidos += static_cast<std::size_t>(n);
+    }
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (std::size_t i = cola - fin + 1; i-- > 0;) {
+        if (leU(b + i, 4) != 0x06054b50)
+            continue;
+        const std::uint64_t entradas = leU(b + i + 10, 2);
+        if (i >= localizador && leU(b + i - localizador, 4) == 0x07064b50) {
+            const std::uint64_t en = leU(b + i - localizador + 8, 8);
+            unsigned char r[fin64];
+            if (en > static_cast<std::uint64_t>(total) - fin64
+                || fuente.leerEn(en, reinterpret_cast<char *>(r), fin64)
+                    != static_cast<ssize_t>(fin64)
+                || leU(r, 4) != 0x06064b50)
+                return std::nullopt;
+            avanzar(avance);
+            return leU(r + 32, 8);
+        }
+        return entradas;
+    }
+    return std::nullopt;
+}
 
 void LectorPaquete::Cierre::operator()(archive *a) const noexcept
 {

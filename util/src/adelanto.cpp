@@ -42,10 +42,37 @@ constexpr std::size_t archivosPorRegistro = 8;
 // before the walk reaches it) hands every file out on its own.
 constexpr std::size_t minimoParaRegistros = 64;
 
+// A large zip read by several workers at once, each a range of its entries by stored
+// index with a reader of its own; the last part to end puts them together and publishes
+// the pack as one worker reading it whole would.
+struct Reparto
+{
+    // The pack: held while parts of it are still to be handed out, to weigh their place in
+    // the walk; published through `yo`.
+    std::shared_ptr<CarpetaAdelantada> carpeta;
+    std::weak_ptr<CarpetaAdelantada> yo;
+    std::string ruta;
+    // Where each part's range begins; the last one's goes to the pack's end.
+    std::vector<std::uint64_t> cortes;
+    // Under the lock: the next part to hand out (the first is its planner's), the parts not
+    // ended, what each found, and whether the pack is published (or given up) already.
+    std::size_t siguiente = 1;
+    std::size_t restantes = 0;
+    std::vector<ParteLeida> partes;
+    bool publicado = false;
+    // Raised once the watch gives up a part: every other part ends as a stop ends it.
+    std::atomic<bool> abandonado {false};
+    // What all its parts hold of the budget, given back at once when one is given up.
+    std::shared_ptr<Cuenta> cuenta = std::make_shared<Cuenta>();
+};
+
 // A worker's unit of work, taken under the lock and done outside it.
 struct Trabajo
 {
     std::shared_ptr<CarpetaAdelantada> carpeta;
+    // A part of a zip read in parts, and which one.
+    std::shared_ptr<Reparto> reparto;
+    std::size_t parte = 0;
     // A listing when empty; else consecutive setup files of the folder and their indices
     // among its setup files (their paths are read outside the lock: a listing published
     // no longer changes).
@@ -60,6 +87,7 @@ struct Trabajo
     void soltar() noexcept
     {
         carpeta.reset();
+        reparto.reset();
         archivos.clear();
     }
 };
@@ -275,6 +303,9 @@ struct Adelanto::Estado
     // the search stops or ends (`finPaquetes`).
     std::shared_ptr<Presupuesto> presupuesto;
     std::stop_source finPaquetes;
+    // The zips read in parts with parts still to hand out, and what each part reads.
+    std::vector<std::shared_ptr<Reparto>> repartos;
+    std::uint64_t bytesPorParte = std::uint64_t {16} << 20;
     // Where the packs' bytes come from, when not from their files.
     std::function<std::shared_ptr<plataforma::FuenteBytes>(const std::string &)> fuentePaquete;
     std::string extension;
@@ -311,9 +342,43 @@ struct Adelanto::Estado
             cola.poner(Lugar::hija(padre, padre.siguienteHija));
     }
 
-    // The first piece of work in the walk's order that may be taken now, if any.
-    bool tomar(Trabajo &t)
+    // The next part of a zip read in parts, when its pack comes before the first work in
+    // the queue: the parts come right after their pack in the walk. After a stop, any part,
+    // which ends at once: the last part of a pack publishes it, and the window may wait for it.
+    bool tomarParte(Trabajo &t)
     {
+        std::erase_if(repartos, [](const std::shared_ptr<Reparto> &r) {
+            if (r->siguiente < r->cortes.size() && !r->publicado && !r->carpeta->dejada)
+                return false;
+            r->carpeta.reset();
+            return true;
+        });
+        Reparto *mejor = nullptr;
+        for (const auto &r : repartos) {
+            if (!mejor
+                || comparar(Lugar::carpeta(*r->carpeta), Lugar::carpeta(*mejor->carpeta)) < 0)
+                mejor = r.get();
+        }
+        if (!mejor)
+            return false;
+        const auto primera = cola.primera();
+        if (!parada.pedida() && primera && comparar(*primera, Lugar::carpeta(*mejor->carpeta)) < 0)
+            return false;
+        for (const auto &r : repartos) {
+            if (r.get() == mejor)
+                t.reparto = r;
+        }
+        t.carpeta = mejor->carpeta;
+        t.parte = mejor->siguiente++;
+        return true;
+    }
+
+    // The first piece of work in the walk's order that may be taken now, if any; parts of
+    // zips too when `partes`.
+    bool tomar(Trabajo &t, bool partes = true)
+    {
+        if (partes && tomarParte(t))
+            return true;
         while (const auto e = cola.primera()) {
             // Every node the queue holds is a folder of the walk.
             auto &c = static_cast<CarpetaAdelantada &>(const_cast<NodoRecorrido &>(*e->nodo));
@@ -565,6 +630,7 @@ std::shared_ptr<Adelanto::Estado> prepararEstado(const std::string &ruta, bool i
         ? configuracion.presupuestoPaquetes
         : std::make_shared<Presupuesto>(configuracion.memoriaPaquetes);
     e->fuentePaquete = configuracion.fuentePaquete;
+    e->bytesPorParte = std::max<std::uint64_t>(1, configuracion.bytesPorParteZip);
     e->motivoAbandono
         = "el paquete no avanza desde hace " + textoLimite(sinAvance) + ", se abandona";
     const bool comprimidos = configuracion.comprimidos;
@@ -631,6 +697,168 @@ std::optional<PaqueteLeido> leerVigilado(Adelanto::Estado &e, CarpetaAdelantada 
     if (!vigilada->terminar())
         return std::nullopt;
     return leido;
+}
+
+// A zip's part has this many entries at least; and a zip is read in this many parts at
+// most: each part passes over the headers of every entry before its own, which costs more
+// than more parts gain past that (measured on a zip of 40,000 entries).
+constexpr std::uint64_t entradasPorParte = 8;
+constexpr std::uint64_t maxPartes = 8;
+
+// Publishes what reading the pack `c` found (when it is still there), with the lock taken
+// here.
+void publicarPaquete(
+    Adelanto::Estado &e, const std::weak_ptr<CarpetaAdelantada> &c, PaqueteLeido &&leido)
+{
+    Listado listado;
+    listado.paquete = std::make_shared<PaqueteLeido>(std::move(leido));
+    Publicacion p = preparar(std::move(listado), false);
+    {
+        const std::lock_guard l(e.m);
+        if (const auto carpeta = c.lock())
+            e.despertarTrabajadores(e.publicar(*carpeta, std::move(p)));
+    }
+    e.senal.avisar();
+}
+
+// A part of `r`, given up by the watch while a worker on the thread `hilo` reads it: the
+// whole pack is given up as one read whole is, every other part ends, and this worker is
+// relieved.
+void abandonarReparto(Adelanto::Estado &e, Reparto &r, std::thread::id hilo)
+{
+    e.presupuesto->saldar(*r.cuenta);
+    r.abandonado.store(true);
+    auto leido = std::make_shared<PaqueteLeido>();
+    leido->fallos.push_back(e.motivoAbandono);
+    Listado listado;
+    listado.paquete = std::move(leido);
+    Publicacion p = preparar(std::move(listado), false);
+    std::function<bool(std::thread::id)> relevar;
+    {
+        const std::lock_guard l(e.m);
+        --e.activos;
+        if (!r.publicado) {
+            r.publicado = true;
+            if (const auto c = r.yo.lock())
+                e.despertarTrabajadores(e.publicar(*c, std::move(p)));
+        }
+        relevar = e.relevar;
+    }
+    e.senal.avisar();
+    if (relevar)
+        relevar(hilo);
+}
+
+// Part `k` of `r` has ended with `parte`: the pack is published when it was the last, or
+// when it was stopped (then as stopped), unless it is published already.
+void terminarParte(Adelanto::Estado &e, Reparto &r, std::size_t k, ParteLeida &&parte)
+{
+    enum class Que { nada, parado, juntar } que = Que::nada;
+    {
+        const std::lock_guard l(e.m);
+        const bool parado = parte.leido.abandonado;
+        r.partes[k] = std::move(parte);
+        --r.restantes;
+        if (!r.publicado && (parado || r.restantes == 0)) {
+            r.publicado = true;
+            que = parado ? Que::parado : Que::juntar;
+        }
+    }
+    if (que == Que::nada)
+        return;
+    PaqueteLeido leido;
+    if (que == Que::parado)
+        leido.abandonado = true;
+    else
+        leido = juntarPartes(std::move(r.partes));
+    publicarPaquete(e, r.yo, std::move(leido));
+}
+
+// Part `k` of `r` read under the search's watch and ended; false when the watch gave it up
+// while it was read (the pack's fault is then published already, and this worker relieved).
+bool leerParte(Adelanto::Estado &e, const std::shared_ptr<Reparto> &r, std::size_t k)
+{
+    const auto vigilada = std::make_shared<Vigilada>();
+    EntornoPaquete entorno;
+    entorno.profundidad = e.profundidad;
+    entorno.presupuesto = e.presupuesto.get();
+    entorno.cuenta = r->cuenta.get();
+    entorno.fin = e.finPaquetes.get_token();
+    entorno.vigilada = vigilada.get();
+    if (e.fuentePaquete) {
+        try {
+            entorno.fuente = e.fuentePaquete(r->ruta);
+        } catch (const plataforma::ErrorEjecucion &error) {
+            ParteLeida parte;
+            parte.leido.errorAbrir = error;
+            terminarParte(e, *r, k, std::move(parte));
+            return true;
+        }
+    }
+    e.vigia.vigilar(
+        vigilada, [&e, r, hilo = std::this_thread::get_id()] { abandonarReparto(e, *r, hilo); });
+    const Reparto &reparto = *r;
+    const auto parar = [&e, &reparto] { return e.parada.pedida() || reparto.abandonado.load(); };
+    const std::uint64_t desde = r->cortes[k];
+    const std::uint64_t hasta = k + 1 < r->cortes.size() ? r->cortes[k + 1] : UINT64_MAX;
+    ParteLeida parte = leerParteZip(r->ruta, e.extension, e.patron, parar, entorno, desde, hasta);
+    if (!vigilada->terminar())
+        return false;
+    terminarParte(e, *r, k, std::move(parte));
+    return true;
+}
+
+// The zip `c`, when it is large enough to be read in parts and there are workers to share
+// them, planned into parts and its parts after the first handed out; none when it is read
+// whole. `relevado` is raised when the watch gave it up while its end was read (its fault
+// is then published, and this worker relieved).
+std::shared_ptr<Reparto> repartir(
+    Adelanto::Estado &e, const std::shared_ptr<CarpetaAdelantada> &c, bool &relevado)
+{
+    if (c->formato != plataforma::FormatoPaquete::zip || e.maxActivos < 2)
+        return nullptr;
+    std::shared_ptr<plataforma::FuenteBytes> fuente;
+    try {
+        fuente
+            = e.fuentePaquete ? e.fuentePaquete(c->ruta) : plataforma::abrirFuenteArchivo(c->ruta);
+    } catch (const plataforma::ErrorEjecucion &) {
+        // Told by the reading as a whole.
+        return nullptr;
+    }
+    const off_t tamano = fuente->tamano();
+    if (tamano < 0 || static_cast<std::uint64_t>(tamano) / 2 < e.bytesPorParte)
+        return nullptr;
+    const auto vigilada = std::make_shared<Vigilada>();
+    const auto cuenta = std::make_shared<Cuenta>();
+    e.vigia.vigilar(vigilada, [&e, carpeta = c->yo, cuenta, hilo = std::this_thread::get_id()] {
+        abandonar(e, carpeta, *cuenta, hilo);
+    });
+    const auto entradas = plataforma::entradasZip(*fuente, &vigilada->avance);
+    fuente.reset();
+    if (!vigilada->terminar()) {
+        relevado = true;
+        return nullptr;
+    }
+    if (!entradas)
+        return nullptr;
+    const std::uint64_t partes = std::min<std::uint64_t>({e.maxActivos, maxPartes,
+        static_cast<std::uint64_t>(tamano) / e.bytesPorParte, *entradas / entradasPorParte});
+    if (partes < 2)
+        return nullptr;
+    auto r = std::make_shared<Reparto>();
+    r->carpeta = c;
+    r->yo = c;
+    r->ruta = c->ruta;
+    for (std::uint64_t k = 0; k < partes; ++k)
+        r->cortes.push_back(k * *entradas / partes);
+    r->restantes = r->cortes.size();
+    r->partes.resize(r->cortes.size());
+    {
+        const std::lock_guard l(e.m);
+        e.repartos.push_back(r);
+        e.despertarTrabajadores(r->cortes.size() - 1);
+    }
+    return r;
 }
 
 // Wakes the window when it sleeps waiting for `c`: it raised `esperada` before it looked
@@ -711,9 +939,33 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
             ++e.activos;
             desbloquear();
         }
-        if (t.archivos.empty() && t.carpeta->formato) {
-            // A pack is read whole here, and its folders replayed by the window.
+        if (t.reparto) {
+            // A part of a zip read in parts; its last part publishes the pack.
             paso.esperar();
+            if (!leerParte(e, t.reparto, t.parte)) {
+                bloquear();
+                t.soltar();
+                break;
+            }
+        } else if (t.archivos.empty() && t.carpeta->formato) {
+            // A pack is read whole here, or its first part when it is read in parts, and its
+            // folders replayed by the window.
+            paso.esperar();
+            bool relevado = false;
+            std::shared_ptr<Reparto> reparto = repartir(e, t.carpeta, relevado);
+            if (relevado || (reparto && !leerParte(e, reparto, 0))) {
+                // Given up and relieved: the pack's place and this worker's are taken.
+                bloquear();
+                t.soltar();
+                break;
+            }
+            if (reparto) {
+                reparto.reset();
+                bloquear();
+                --e.activos;
+                t.soltar();
+                continue;
+            }
             auto leido = leerVigilado(e, *t.carpeta);
             if (!leido) {
                 // Given up and relieved: the pack's place and this worker's are taken.
@@ -758,7 +1010,7 @@ void trabajar(Adelanto::Estado &e, const std::stop_token &parar, const Paso &pas
             // before them.
             const auto primera = e.cola.primera();
             if (registro && primera && comparar(*primera, Lugar::carpeta(*t.carpeta)) > 0
-                && e.tomar(siguiente) && nuevos > 0)
+                && e.tomar(siguiente, false) && nuevos > 0)
                 --nuevos;
             e.despertarTrabajadores(nuevos);
             desbloquear();

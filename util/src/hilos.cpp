@@ -51,6 +51,8 @@ ConfiguracionBusqueda configuracionDelEntorno() noexcept
     c.hilos = hilosPedidos(std::getenv("QUELVAR_HILOS")).value_or(hilosPorDefecto());
     if (const auto mib = memoriaPedida(std::getenv("QUELVAR_MEMORIA_PAQUETES")))
         c.memoriaPaquetes = *mib << 20;
+    if (const auto kib = memoriaPedida(std::getenv("QUELVAR_KIB_POR_PARTE")))
+        c.bytesPorParteZip = *kib << 10;
     return c;
 }
 

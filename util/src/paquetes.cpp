@@ -393,22 +393,32 @@ Paso leerAnidado(LectorPaquete &lector, const std::string &rutaAnidado, const st
     return Paso::seguir;
 }
 
-// The entries of the open pack `lector` at `donde` (level `nivel` of packs), in stored
-// order, into `leido`: true when a fault ended the reading before the pack's end.
-bool recorrerEntradas(LectorPaquete &lector, const Ubicacion &donde, unsigned nivel,
-    const Lectura &l, PaqueteLeido &leido)
+// The entries of the open pack `lector` at `donde` (level `nivel` of packs) whose stored
+// indices are from `desde` to before `hasta`, in stored order, into `raiz` and `leido`; the
+// data of those before `desde` passed over. True when a fault ended the reading first.
+bool recorrerRango(LectorPaquete &lector, const Ubicacion &donde, unsigned nivel, const Lectura &l,
+    std::uint64_t desde, std::uint64_t hasta, Nodo &raiz, PaqueteLeido &leido)
 {
     const plataforma::FileSystemObject fso;
-    Nodo raiz;
     bool cortado = false;
-    for (Paso paso = Paso::seguir; paso == Paso::seguir;) {
+    std::uint64_t indice = 0;
+    for (Paso paso = Paso::seguir; paso == Paso::seguir; ++indice) {
         if (l.parar()) {
             leido.abandonado = true;
             return false;
         }
+        if (indice >= hasta)
+            break;
         std::optional<LectorPaquete::Entrada> entrada;
         try {
             entrada = lector.siguiente();
+            if (entrada && indice < desde) {
+                if (entrada->regular && !lector.pasar(l.parar)) {
+                    leido.abandonado = true;
+                    return false;
+                }
+                continue;
+            }
         } catch (const FalloPaquete &f) {
             anotar(leido, f.motivo());
             cortado = true;
@@ -457,8 +467,31 @@ bool recorrerEntradas(LectorPaquete &lector, const Ubicacion &donde, unsigned ni
         }
         cortado = paso == Paso::terminar;
     }
-    leido.raiz = ordenar(raiz);
     return cortado;
+}
+
+// The entries of the open pack `lector`, all of them, into `leido`, sorted: true when a
+// fault ended the reading before the pack's end.
+bool recorrerEntradas(LectorPaquete &lector, const Ubicacion &donde, unsigned nivel,
+    const Lectura &l, PaqueteLeido &leido)
+{
+    Nodo raiz;
+    const bool cortado = recorrerRango(lector, donde, nivel, l, 0, UINT64_MAX, raiz, leido);
+    if (!leido.abandonado)
+        leido.raiz = ordenar(raiz);
+    return cortado;
+}
+
+// What part `b`, read after `a`, adds to it: files and packs after a's in each folder, its
+// new folders after a's.
+void juntar(Nodo &a, Nodo &b)
+{
+    for (auto &x : b.archivos)
+        a.archivos.push_back(std::move(x));
+    for (auto &h : b.hijas)
+        juntar(a.hija(h->nombre), *h);
+    for (auto &p : b.paquetes)
+        a.paquetes.push_back(std::move(p));
 }
 
 // The pack of `formato` that begins `desde` bytes into `donde`, read whole. None when it
@@ -558,6 +591,105 @@ PaqueteLeido leerEn(
 }
 
 } // namespace
+
+namespace detalle {
+
+// The folders a part found, unsorted, as a single reading holds them before it sorts.
+struct ArbolParte
+{
+    Nodo raiz;
+};
+
+} // namespace detalle
+
+namespace {
+
+// The pack's bytes as leerPaquete() takes them: the given source, else its file.
+std::shared_ptr<plataforma::FuenteBytes> fuenteDe(
+    const std::string &ruta, const EntornoPaquete &entorno)
+{
+    if (entorno.fuente)
+        return entorno.fuente;
+    return plataforma::abrirFuenteArchivo(ruta);
+}
+
+} // namespace
+
+ParteLeida leerParteZip(const std::string &ruta, const std::string &extension,
+    const PatronBuscado &patron, const std::function<bool()> &parar, const EntornoPaquete &entorno,
+    std::uint64_t desde, std::uint64_t hasta)
+{
+    ParteLeida parte;
+    std::shared_ptr<plataforma::FuenteBytes> fuente;
+    try {
+        fuente = fuenteDe(ruta, entorno);
+    } catch (const plataforma::ErrorEjecucion &e) {
+        parte.leido.errorAbrir = e;
+        return parte;
+    }
+    const std::string buscada = mayusculas(extension);
+    detalle::Vigilada *const vigilada = entorno.vigilada;
+    const std::function<bool()> pararTodo
+        = [&parar, vigilada] { return (vigilada && vigilada->abandonada()) || parar(); };
+    const Lectura l {buscada, patron, pararTodo, entorno.profundidad, entorno.presupuesto,
+        entorno.cuenta, entorno.fin, vigilada};
+    std::optional<detalle::Presupuesto::Reserva> reserva;
+    if (l.presupuesto) {
+        reserva = reservar(l, 1, estimacion(plataforma::FormatoPaquete::zip, ruta));
+        if (!reserva) {
+            parte.leido.abandonado = true;
+            return parte;
+        }
+    }
+    std::optional<LectorPaquete> lector;
+    try {
+        lector.emplace(fuente, plataforma::FormatoPaquete::zip, 0, l.avance());
+    } catch (const FalloPaquete &f) {
+        parte.motivoAbrir = f.motivo();
+        return parte;
+    }
+    parte.arbol = std::make_shared<detalle::ArbolParte>();
+    parte.cortado = recorrerRango(
+        *lector, {ruta, fuente, nullptr}, 1, l, desde, hasta, parte.arbol->raiz, parte.leido);
+    return parte;
+}
+
+PaqueteLeido juntarPartes(std::vector<ParteLeida> partes)
+{
+    PaqueteLeido leido;
+    Nodo raiz;
+    for (std::size_t k = 0; k < partes.size(); ++k) {
+        ParteLeida &p = partes[k];
+        if (p.leido.abandonado) {
+            PaqueteLeido parado;
+            parado.abandonado = true;
+            return parado;
+        }
+        if (p.leido.errorAbrir) {
+            PaqueteLeido sinAbrir;
+            sinAbrir.errorAbrir = std::move(p.leido.errorAbrir);
+            return sinAbrir;
+        }
+        if (p.motivoAbrir) {
+            if (k == 0) {
+                PaqueteLeido sinAbrir;
+                sinAbrir.fallos.push_back(std::move(*p.motivoAbrir));
+                return sinAbrir;
+            }
+            anotar(leido, *p.motivoAbrir);
+            break;
+        }
+        if (p.arbol)
+            juntar(raiz, p.arbol->raiz);
+        for (const auto &f : p.leido.fallos)
+            anotar(leido, f);
+        leido.anidadosSinAbrir += p.leido.anidadosSinAbrir;
+        if (p.cortado)
+            break;
+    }
+    leido.raiz = ordenar(raiz);
+    return leido;
+}
 
 PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
     const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar,

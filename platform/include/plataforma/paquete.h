@@ -32,6 +32,10 @@ enum class FormatoPaquete { zip, sieteZip, cab, rar, tar, iso, instalador };
 // self-extracting program. None for any other name.
 std::optional<FormatoPaquete> formatoPorNombre(std::string_view nombre) noexcept;
 
+// The entries a zip's central directory counts, read from its end record (Zip64's when it
+// has one); none when `fuente` holds no such record. Bumps `avance` at every read.
+std::optional<std::uint64_t> entradasZip(FuenteBytes &fuente, Avance *avance = nullptr);
+
 // The word the messages name a format by ("zip", "7z", "cab", "rar", "tar", "iso", "exe").
 const char *nombreFormato(FormatoPaquete formato) noexcept;
 
@@ -144,6 +148,8 @@ private:
     bool cortado_ = false;
     // The last read of the file found its end (and no seek came after it).
     bool finArchivo_ = false;
+    // A seek came since the last read: the next is short, as it is mostly a header's.
+    bool trasBusqueda_ = false;
     archive_entry *entrada_ = nullptr;
     std::string nombreEntrada_;
 

@@ -59,6 +59,9 @@ struct ConfiguracionBusqueda
     // Where the packs' bytes are read from, by path: each pack's own file when empty. Run
     // on the workers' threads.
     std::function<std::shared_ptr<plataforma::FuenteBytes>(const std::string &)> fuentePaquete;
+    // A zip of at least twice this many bytes is read by several workers at once, about
+    // this many bytes of it each (as many parts as there are workers at most, and 8).
+    std::uint64_t bytesPorParteZip = std::uint64_t {16} << 20;
     // The budget the packs' decoders share; when none, the search makes its own of
     // memoriaPaquetes bytes.
     std::shared_ptr<detalle::Presupuesto> presupuestoPaquetes;
@@ -66,7 +69,8 @@ struct ConfiguracionBusqueda
 
 // The configuration QUELVAR_HILOS asks for: its workers when it asks for a number, else the
 // default; the engine's own look-ahead; and QUELVAR_MEMORIA_PAQUETES, the packs' budget in
-// MiB when it is a number from 1 on, else 1 GiB.
+// MiB when it is a number from 1 on, else 1 GiB; and QUELVAR_KIB_POR_PARTE, the KiB of a
+// zip each of its parts reads, the same way, else 16 MiB.
 ConfiguracionBusqueda configuracionDelEntorno() noexcept;
 
 } // namespace util

@@ -26,6 +26,7 @@ namespace detalle {
 class Cuenta;
 class Presupuesto;
 class Vigilada;
+struct ArbolParte;
 } // namespace detalle
 
 // One setup file of a pack, as its scan left it.
@@ -103,6 +104,32 @@ struct EntornoPaquete
 PaqueteLeido leerPaquete(const std::string &ruta, plataforma::FormatoPaquete formato,
     const std::string &extension, const PatronBuscado &patron, const std::function<bool()> &parar,
     const EntornoPaquete &entorno = {});
+
+// What one part of a zip read in parts found: its entries' folders, files and nested packs
+// as a single reading holds them before it sorts them, and their faults in order.
+struct ParteLeida
+{
+    // Its faults, the nested packs it did not open, whether a stop ended it, whether its
+    // file could not be opened; its `raiz` is not used.
+    PaqueteLeido leido;
+    // The pack could not be opened as a zip, and why.
+    std::optional<std::string> motivoAbrir;
+    // A fault ended it before the end of its range.
+    bool cortado = false;
+    std::shared_ptr<detalle::ArbolParte> arbol;
+};
+
+// Reads the zip at `ruta` as leerPaquete() does, but only its entries whose stored index is
+// from `desde` to before `hasta` (the data of those before passed over), with a reader of
+// its own: several parts of one zip may be read at once, on as many threads.
+ParteLeida leerParteZip(const std::string &ruta, const std::string &extension,
+    const PatronBuscado &patron, const std::function<bool()> &parar, const EntornoPaquete &entorno,
+    std::uint64_t desde, std::uint64_t hasta);
+
+// The parts of one zip, in the order of their ranges (from index 0, each beginning where the
+// one before ends, the last to the end), put together into what leerPaquete() finds in it:
+// what comes after a part ended by a fault is dropped, and a stop in any part is a stop.
+PaqueteLeido juntarPartes(std::vector<ParteLeida> partes);
 
 // The message for a fault of the pack at `ruta`: "No se pudo leer RUTA: motivo".
 std::string mensajeFallo(const std::string &ruta, const std::string &motivo);
