@@ -17,6 +17,7 @@
 
 #include "util/busqueda.h"
 #include "util/estado.h"
+#include "util/hilos.h"
 #include "util/paquetes.h"
 #include "util/ventana.h"
 
@@ -405,7 +406,10 @@ TEST(ZipEnPartesMotor, EnPartesYConPocoPresupuesto)
             poco ? std::uint64_t {16} << 20 : std::uint64_t {1} << 30);
         aperturas = 0;
         const Resultado cuatro = buscar(g.col, 4, fuente, presupuesto);
-        EXPECT_EQ(aperturas.load(), 1 + 4);
+        // As many parts as the workers that may have work at once, here 4 but on a machine
+        // of fewer processors.
+        const unsigned partes = std::min(4u, util::hilosPorDefecto());
+        EXPECT_EQ(aperturas.load(), partes > 1 ? static_cast<int>(1 + partes) : 1);
         EXPECT_EQ(cuatro.archivos, uno.archivos);
         EXPECT_EQ(cuatro.resultados, uno.resultados);
         EXPECT_EQ(cuatro.fallos, uno.fallos);
@@ -470,4 +474,44 @@ TEST(ZipEnPartesMotor, DetenerDentroDelPaquete)
     EXPECT_TRUE(r.detenida);
     EXPECT_EQ(r.archivos, g.col + "/a/x.inf");
     EXPECT_TRUE(r.fallos.empty());
+}
+
+// The count a zip's parts are planned from: its end record's, Zip64's when the end record
+// leaves it to Zip64 (0xFFFF), past a comment; none for what has no end record.
+TEST(ZipEnPartes, EntradasDelDirectorio)
+{
+    prueba::Arbol arbol;
+    for (const char *n : {"t/1.inf", "t/2.inf", "t/3.inf"})
+        arbol.archivo(n, lineaId + "\r\n");
+    arbol.archivo("texto.zip", std::string(5000, 'P'));
+    arbol.archivo("vacio.zip", "");
+    const std::string t = citar(arbol.ruta("t"));
+    ASSERT_EQ(
+        shell("cd " + t + " && zip -q ../normal.zip 1.inf 2.inf 3.inf && zip -q -fz ../z64.zip"
+            + " 1.inf 2.inf 3.inf && cp ../z64.zip ../z64ffff.zip && perl -0777 -pi -e "
+              "'s/PK\\x05\\x06(.{4})\\x03\\x00\\x03\\x00/PK\\x05\\x06$1\\xff\\xff\\xff\\xff/s' "
+              "../z64ffff.zip && cp ../normal.zip ../comentario.zip && echo 'PK una nota' | "
+              "zip -q -z ../comentario.zip"),
+        0);
+    const struct
+    {
+        const char *nombre;
+        std::optional<std::uint64_t> entradas;
+    } casos[] = {
+        {"normal.zip", 3},
+        {"z64.zip", 3},
+        {"z64ffff.zip", 3},
+        {"comentario.zip", 3},
+        {"texto.zip", std::nullopt},
+        {"vacio.zip", std::nullopt},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const auto fuente = plataforma::abrirFuenteArchivo(arbol.ruta(c.nombre));
+        EXPECT_EQ(plataforma::entradasZip(*fuente), c.entradas);
+    }
+    // The patched record is read through Zip64's: the plain record alone says 0xFFFF.
+    const auto bytes = leerTodo(arbol.ruta("z64ffff.zip"));
+    EXPECT_NE(bytes->find(std::string("PK\x05\x06", 4) + std::string(4, '\0') + "\xff\xff\xff\xff"),
+        std::string::npos);
 }
