@@ -25,8 +25,8 @@ namespace {
 
 // What libarchive reads from the pack's file at a time.
 constexpr std::size_t tamBufferPaquete = 64 * 1024;
-// What it reads first after a seek: a zip's local header and the start of its data. Each
-// entry passed over is a seek, and a reader that starts far into a zip passes over
+// What it reads first after a seek while only headers are wanted: a zip's local header.
+// Each entry passed over is a seek, and a reader that starts far into a zip passes over
 // thousands.
 constexpr std::size_t tamTrasBusqueda = 4 * 1024;
 
@@ -283,7 +283,8 @@ struct CallbacksPaquete
             avanzar(l.avance_);
             return static_cast<la_ssize_t>(n);
         }
-        const std::size_t pedido = l.trasBusqueda_ ? tamTrasBusqueda : tamBufferPaquete;
+        const std::size_t pedido
+            = l.lecturaCorta_ && l.trasBusqueda_ ? tamTrasBusqueda : tamBufferPaquete;
         l.trasBusqueda_ = false;
         const ssize_t n = l.leerEn(l.desde_ + l.posicion_, l.bufferEntrada_.get(), pedido);
         *bloque = l.bufferEntrada_.get();

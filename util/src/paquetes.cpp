@@ -411,6 +411,8 @@ bool recorrerRango(LectorPaquete &lector, const Ubicacion &donde, unsigned nivel
             break;
         std::optional<LectorPaquete::Entrada> entrada;
         try {
+            // Only headers are read before the range.
+            lector.lecturaCorta(indice + 1 < desde);
             entrada = lector.siguiente();
             if (entrada && indice < desde) {
                 if (entrada->regular && !lector.pasar(l.parar)) {

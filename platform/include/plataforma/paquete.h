@@ -98,6 +98,11 @@ public:
     // FalloPaquete (damaged data, encryption, an unsupported method).
     std::size_t leer(char *destino, std::size_t maximo);
 
+    // While `corta`, the first read of the pack's bytes after a seek is short (4 KiB),
+    // as when mostly headers are read: entries passed over one after another, each a seek
+    // and a local header in zip. Off at first.
+    void lecturaCorta(bool corta) noexcept { lecturaCorta_ = corta; }
+
     // Reads the rest of the current entry's data and drops it, a block at a time, asking
     // `parar` before each block: false when it said to stop. Where the format allows it
     // (zip) the data is passed over instead. Throws FalloPaquete.
@@ -148,7 +153,8 @@ private:
     bool cortado_ = false;
     // The last read of the file found its end (and no seek came after it).
     bool finArchivo_ = false;
-    // A seek came since the last read: the next is short, as it is mostly a header's.
+    // Short reads after a seek asked for, and a seek came since the last read.
+    bool lecturaCorta_ = false;
     bool trasBusqueda_ = false;
     archive_entry *entrada_ = nullptr;
     std::string nombreEntrada_;
