@@ -212,7 +212,7 @@ TEST(ZipEnPartes, PartesJuntadasComoUnaLectura)
     ASSERT_NE(entero.find("primero"), std::string::npos) << entero;
     ASSERT_NE(entero.find("datos dañados en rotos/r2.inf"), std::string::npos) << entero;
     const auto fuente = plataforma::abrirFuenteArchivo(g.zip);
-    const auto entradas = plataforma::entradasZip(*fuente);
+    const auto entradas = plataforma::entradasZip(fuente);
     ASSERT_TRUE(entradas.has_value());
     // Every entry, its folders' own entries among them, as zip stores them.
     EXPECT_GT(*entradas, 200u);
@@ -476,8 +476,9 @@ TEST(ZipEnPartesMotor, DetenerDentroDelPaquete)
     EXPECT_TRUE(r.fallos.empty());
 }
 
-// The count a zip's parts are planned from: its end record's, Zip64's when the end record
-// leaves it to Zip64 (0xFFFF), past a comment; none for what has no end record.
+// The count a zip's parts are planned from, as libarchive lists the entries: through Zip64's
+// record when the end record leaves the count to it (0xFFFF), past a comment; none for
+// what is no zip.
 TEST(ZipEnPartes, EntradasDelDirectorio)
 {
     prueba::Arbol arbol;
@@ -508,7 +509,7 @@ TEST(ZipEnPartes, EntradasDelDirectorio)
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nombre);
         const auto fuente = plataforma::abrirFuenteArchivo(arbol.ruta(c.nombre));
-        EXPECT_EQ(plataforma::entradasZip(*fuente), c.entradas);
+        EXPECT_EQ(plataforma::entradasZip(fuente), c.entradas);
     }
     // The patched record is read through Zip64's: the plain record alone says 0xFFFF.
     const auto bytes = leerTodo(arbol.ruta("z64ffff.zip"));

@@ -326,55 +326,24 @@ struct CallbacksPaquete
     }
 };
 
-namespace {
-
-std::uint64_t leU(const unsigned char *p, int bytes) noexcept
+std::optional<std::uint64_t> entradasZip(std::shared_ptr<FuenteBytes> fuente, Avance *avance)
 {
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-} // namespace
-
-std::optional<std::uint64_t> entradasZip(FuenteBytes &fuente, Avance *avance)
-{
-    // The end record is 22 bytes and a comment of up to 65,535.
-    constexpr std::size_t fin = 22, maxComentario = 65535, localizador = 20, fin64 = 56;
-    const off_t total = fuente.tamano();
-    if (total < static_cast<off_t>(fin))
+    std::optional<LectorPaquete> lector;
+    try {
+        lector.emplace(std::move(fuente), FormatoPaquete::zip, 0, avance);
+    } catch (const FalloPaquete &) {
         return std::nullopt;
-    const std::size_t cola = static_cast<std::size_t>(
-        std::min<off_t>(total, static_cast<off_t>(fin + maxComentario + localizador)));
-    std::string bytes(cola, '\0');
-    const std::uint64_t desde = static_cast<std::uint64_t>(total) - cola;
-    for (std::size_t leidos = 0; leidos < cola;) {
-        const ssize_t n = fuente.leerEn(desde + leidos, bytes.data() + leidos, cola - leidos);
-        avanzar(avance);
-        if (n <= 0)
-            return std::nullopt;
-        leidos += static_cast<std::size_t>(n);
     }
-    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
-    for (std::size_t i = cola - fin + 1; i-- > 0;) {
-        if (leU(b + i, 4) != 0x06054b50)
-            continue;
-        const std::uint64_t entradas = leU(b + i + 10, 2);
-        if (i >= localizador && leU(b + i - localizador, 4) == 0x07064b50) {
-            const std::uint64_t en = leU(b + i - localizador + 8, 8);
-            unsigned char r[fin64];
-            if (en > static_cast<std::uint64_t>(total) - fin64
-                || fuente.leerEn(en, reinterpret_cast<char *>(r), fin64)
-                    != static_cast<ssize_t>(fin64)
-                || leU(r, 4) != 0x06064b50)
-                return std::nullopt;
-            avanzar(avance);
-            return leU(r + 32, 8);
-        }
-        return entradas;
+    // Only headers are read: each entry's data is passed over by a seek.
+    lector->lecturaCorta(true);
+    std::uint64_t entradas = 0;
+    try {
+        while (lector->siguiente())
+            ++entradas;
+    } catch (const FalloPaquete &) {
+        // Those before the fault: whoever reads the zip finds the fault where it is.
     }
-    return std::nullopt;
+    return entradas;
 }
 
 void LectorPaquete::Cierre::operator()(archive *a) const noexcept

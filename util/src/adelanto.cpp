@@ -833,8 +833,7 @@ std::shared_ptr<Reparto> repartir(
     e.vigia.vigilar(vigilada, [&e, carpeta = c->yo, cuenta, hilo = std::this_thread::get_id()] {
         abandonar(e, carpeta, *cuenta, hilo);
     });
-    const auto entradas = plataforma::entradasZip(*fuente, &vigilada->avance);
-    fuente.reset();
+    const auto entradas = plataforma::entradasZip(std::move(fuente), &vigilada->avance);
     if (!vigilada->terminar()) {
         relevado = true;
         return nullptr;

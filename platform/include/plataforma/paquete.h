@@ -32,9 +32,11 @@ enum class FormatoPaquete { zip, sieteZip, cab, rar, tar, iso, instalador };
 // self-extracting program. None for any other name.
 std::optional<FormatoPaquete> formatoPorNombre(std::string_view nombre) noexcept;
 
-// The entries a zip's central directory counts, read from its end record (Zip64's when it
-// has one); none when `fuente` holds no such record. Bumps `avance` at every read.
-std::optional<std::uint64_t> entradasZip(FuenteBytes &fuente, Avance *avance = nullptr);
+// How many entries libarchive lists in the zip of `fuente`, each as LectorPaquete gives
+// them, their data passed over, up to the first that cannot be read; none when it does
+// not open as a zip. Bumps `avance` at every read.
+std::optional<std::uint64_t> entradasZip(
+    std::shared_ptr<FuenteBytes> fuente, Avance *avance = nullptr);
 
 // The word the messages name a format by ("zip", "7z", "cab", "rar", "tar", "iso", "exe").
 const char *nombreFormato(FormatoPaquete formato) noexcept;
