@@ -7,6 +7,7 @@
 #include "presupuesto.h"
 
 #include "soporte/arbol.h"
+#include "soporte/bombaConPlazo.h"
 #include "soporte/paquetesPrueba.h"
 #include "soporte/presentador.h"
 #include "soporte/ventanaPrueba.h"
@@ -176,42 +177,6 @@ struct Resultado
     Reloj::duration duracion;
 };
 
-struct Fallos final : util::OyentePaquetes
-{
-    std::vector<std::string> mensajes;
-    void fallo(const std::string &, const std::string &m) override { mensajes.push_back(m); }
-};
-
-// A pump that asks the search to stop as Detener does once `detenerSi` says so, and once
-// 15 s have gone: a search that would wait for a stalled pack for ever ends, and fails the
-// test, rather than hanging it.
-class BombaConPlazo final : public plataforma::BombaEventos
-{
-public:
-    explicit BombaConPlazo(std::function<bool()> detenerSi)
-        : plataforma::BombaEventos(prueba::entregaSiempre)
-        , detenerSi_(std::move(detenerSi))
-    { }
-    bool detenida = false;
-
-protected:
-    void entregar() override { mirarPlazo(); }
-    void entregarEnEspera() override { mirarPlazo(); }
-
-private:
-    void mirarPlazo()
-    {
-        if (Reloj::now() > plazo_)
-            util::detenerBusqueda = util::verdadero;
-        else if (detenerSi_ && !detenida && detenerSi_()) {
-            detenida = true;
-            util::detenerBusqueda = util::verdadero;
-        }
-    }
-    std::function<bool()> detenerSi_;
-    const Reloj::time_point plazo_ = Reloj::now() + 15s;
-};
-
 // The search of `col` for 8086/1533 within packs, `hilos` workers, the packs' bytes from
 // `fuente` (their files when empty) and their budget `presupuesto`, given up past `sinAvance`;
 // stopped as by Detener once `detenerSi` says so.
@@ -223,14 +188,14 @@ Resultado buscar(const std::string &col, unsigned hilos,
     prueba::reiniciarEstado();
     prueba::EtiquetaMemoria lblEstado;
     prueba::CajaMemoria txtResultados, txtArchivos;
-    BombaConPlazo bomba(std::move(detenerSi));
+    prueba::BombaConPlazo bomba(std::move(detenerSi));
     util::ConfiguracionBusqueda configuracion;
     configuracion.hilos = hilos;
     configuracion.comprimidos = true;
     configuracion.paqueteSinAvance = sinAvance;
     configuracion.fuentePaquete = std::move(fuente);
     configuracion.presupuestoPaquetes = std::move(presupuesto);
-    Fallos fallos;
+    prueba::FallosPaquetes fallos;
     util::VentanaBusqueda frm {lblEstado, txtResultados, txtArchivos, bomba};
     frm.oyentePaquetes = &fallos;
     const auto inicio = Reloj::now();

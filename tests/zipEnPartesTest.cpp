@@ -7,6 +7,7 @@
 #include "presupuesto.h"
 
 #include "soporte/arbol.h"
+#include "soporte/bombaConPlazo.h"
 #include "soporte/paquetesPrueba.h"
 #include "soporte/presentador.h"
 #include "soporte/programa.h"
@@ -292,48 +293,6 @@ private:
     std::function<void()> antes_;
 };
 
-struct Fallos final : util::OyentePaquetes
-{
-    std::mutex m;
-    std::vector<std::string> mensajes;
-    void fallo(const std::string &, const std::string &mensaje) override
-    {
-        const std::lock_guard l(m);
-        mensajes.push_back(mensaje);
-    }
-};
-
-// A pump that stops the search as Detener does once `detenerSi` says so, or once 15 s have
-// gone: a search that would wait for ever ends, and fails the test, rather than hang it.
-class BombaConPlazo final : public plataforma::BombaEventos
-{
-public:
-    explicit BombaConPlazo(std::function<bool()> detenerSi)
-        : plataforma::BombaEventos(prueba::entregaSiempre)
-        , detenerSi_(std::move(detenerSi))
-    { }
-    bool detenida = false;
-    bool plazoAgotado = false;
-
-protected:
-    void entregar() override { mirar(); }
-    void entregarEnEspera() override { mirar(); }
-
-private:
-    void mirar()
-    {
-        if (Reloj::now() > plazo_) {
-            plazoAgotado = true;
-            util::detenerBusqueda = util::verdadero;
-        } else if (detenerSi_ && !detenida && detenerSi_()) {
-            detenida = true;
-            util::detenerBusqueda = util::verdadero;
-        }
-    }
-    std::function<bool()> detenerSi_;
-    const Reloj::time_point plazo_ = Reloj::now() + 15s;
-};
-
 struct Resultado
 {
     std::string archivos;
@@ -353,7 +312,7 @@ Resultado buscar(const std::string &col, unsigned hilos,
     prueba::reiniciarEstado();
     prueba::EtiquetaMemoria lblEstado;
     prueba::CajaMemoria txtResultados, txtArchivos;
-    BombaConPlazo bomba(std::move(detenerSi));
+    prueba::BombaConPlazo bomba(std::move(detenerSi));
     util::ConfiguracionBusqueda configuracion;
     configuracion.hilos = hilos;
     configuracion.comprimidos = true;
@@ -361,7 +320,7 @@ Resultado buscar(const std::string &col, unsigned hilos,
     configuracion.bytesPorParteZip = 1024;
     configuracion.fuentePaquete = std::move(fuente);
     configuracion.presupuestoPaquetes = std::move(presupuesto);
-    Fallos fallos;
+    prueba::FallosPaquetes fallos;
     util::VentanaBusqueda frm {lblEstado, txtResultados, txtArchivos, bomba};
     frm.oyentePaquetes = &fallos;
     util::buscarEnDirectorio(frm, "8086", "1533", "", col, util::verdadero, configuracion);

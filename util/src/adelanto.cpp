@@ -641,6 +641,16 @@ std::shared_ptr<Adelanto::Estado> prepararEstado(const std::string &ruta, bool i
     return e;
 }
 
+// What a pack given up by the watch publishes: the one fault that says so.
+Publicacion publicacionAbandonada(const Adelanto::Estado &e)
+{
+    auto leido = std::make_shared<PaqueteLeido>();
+    leido->fallos.push_back(e.motivoAbandono);
+    Listado listado;
+    listado.paquete = std::move(leido);
+    return preparar(std::move(listado), false);
+}
+
 // The pack `carpeta`, given up by the watch while a worker on the thread `hilo` reads it:
 // its room in the budget given back, its fault published as what reading it found, and
 // another worker put in that one's place, which is left to end on its own.
@@ -648,11 +658,7 @@ void abandonar(Adelanto::Estado &e, const std::weak_ptr<CarpetaAdelantada> &carp
     std::thread::id hilo)
 {
     e.presupuesto->saldar(cuenta);
-    auto leido = std::make_shared<PaqueteLeido>();
-    leido->fallos.push_back(e.motivoAbandono);
-    Listado listado;
-    listado.paquete = std::move(leido);
-    Publicacion p = preparar(std::move(listado), false);
+    Publicacion p = publicacionAbandonada(e);
     std::function<bool(std::thread::id)> relevar;
     {
         const std::lock_guard l(e.m);
@@ -728,11 +734,7 @@ void abandonarReparto(Adelanto::Estado &e, Reparto &r, std::thread::id hilo)
 {
     e.presupuesto->saldar(*r.cuenta);
     r.abandonado.store(true);
-    auto leido = std::make_shared<PaqueteLeido>();
-    leido->fallos.push_back(e.motivoAbandono);
-    Listado listado;
-    listado.paquete = std::move(leido);
-    Publicacion p = preparar(std::move(listado), false);
+    Publicacion p = publicacionAbandonada(e);
     std::function<bool(std::thread::id)> relevar;
     {
         const std::lock_guard l(e.m);
