@@ -45,7 +45,9 @@ using prueba::citar;
 using prueba::shell;
 
 const std::string lineaId = "PCI\\VEN_8086&DEV_1533";
-constexpr auto limite = 300ms;
+// Long beside what a loaded machine may keep a runnable worker waiting: only the stalled
+// source ever goes this long without a read.
+constexpr auto limite = 1s;
 
 // What the test shares with a source that stalls: it is let go at the test's end, and
 // says when the reader that held it has let go of it.
@@ -109,7 +111,7 @@ private:
     std::shared_ptr<Atasco> atasco_;
 };
 
-// A pack's file read slowly but steadily: 4 KiB a read, each 100 ms after the last.
+// A pack's file read slowly but steadily: 4 KiB a read, each 200 ms after the last.
 class FuenteLenta final : public plataforma::FuenteBytes
 {
 public:
@@ -119,7 +121,7 @@ public:
 
     ssize_t leerEn(std::uint64_t donde, char *destino, std::size_t n) noexcept override
     {
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(200ms);
         ++lecturas;
         if (donde >= bytes_.size())
             return 0;
@@ -240,7 +242,7 @@ TEST(PaqueteAtascado, SeAbandonaYLaBusquedaSigueSinEl)
         const Resultado r = buscar(c.col, hilos, fuente, presupuesto);
         EXPECT_EQ(r.fallos,
             (std::vector<std::string> {"No se pudo leer " + c.tar
-                + ": el paquete no avanza desde hace 300 ms, se abandona"}));
+                + ": el paquete no avanza desde hace 1 s, se abandona"}));
         EXPECT_EQ(r.archivos, sinEl.archivos);
         EXPECT_EQ(r.resultados, sinEl.resultados);
         EXPECT_LT(r.duracion, 10 * limite);
@@ -261,8 +263,8 @@ TEST(PaqueteAtascado, SeAbandonaYLaBusquedaSigueSinEl)
     }
 }
 
-// Bytes every 100 ms, 4 KiB at a time, for well over the limit of 300 ms: never 300 ms
-// without a read, so the pack is read whole and found as from its file.
+// Bytes every 200 ms, 4 KiB at a time, for well over the limit of 1 s: never 1 s without a
+// read, so the pack is read whole and found as from its file.
 TEST(PaqueteAtascado, UnoLentoQueAvanzaNoSeAbandona)
 {
     Coleccion c;
@@ -282,9 +284,10 @@ TEST(PaqueteAtascado, UnoLentoQueAvanzaNoSeAbandona)
     EXPECT_EQ(r.archivos, directo.archivos);
     EXPECT_EQ(r.resultados, directo.resultados);
     ASSERT_TRUE(lenta);
-    // Long enough to have been given up, had its progress not counted.
-    EXPECT_GE(lenta->lecturas.load(), 6);
-    EXPECT_GT(r.duracion, 2 * limite);
+    // Long enough to have been given up, had its progress not counted: the watch gives up
+    // within a quarter of the limit past it.
+    EXPECT_GE(lenta->lecturas.load(), 7);
+    EXPECT_GT(r.duracion, limite * 5 / 4);
 }
 
 // Detener while a pack stalls, long before its limit (the program's 30 s): the search ends
@@ -345,7 +348,7 @@ TEST_F(PaqueteAtascadoVentana, UnaLineaEnLaCajaDePaquetes)
         (std::vector<std::string> {"Paquetes comprimidos|"
             + std::to_string(plataforma::vbExclamation)
             + "|No se pudieron leer 1 paquetes comprimidos:\r\nNo se pudo leer " + c.tar
-            + ": el paquete no avanza desde hace 300 ms, se abandona"}));
+            + ": el paquete no avanza desde hace 1 s, se abandona"}));
     EXPECT_EQ(frm.txtArchivos->Text(),
         c.col + "/a/x.inf\r\n" + c.col + "/b.zip//LAN/e1d.inf\r\n" + c.col + "/d/y.inf\r\n" + c.col
             + "/e.7z//Net/n.inf");

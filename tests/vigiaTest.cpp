@@ -22,7 +22,7 @@ using util::detalle::Vigia;
 using util::detalle::Vigilada;
 using Reloj = std::chrono::steady_clock;
 
-constexpr auto limite = 200ms;
+constexpr auto limite = 500ms;
 
 // When each watched reading was given up, as the watcher said.
 struct Abandonos

@@ -316,7 +316,7 @@ Resultado buscar(const std::string &col, unsigned hilos,
     util::ConfiguracionBusqueda configuracion;
     configuracion.hilos = hilos;
     configuracion.comprimidos = true;
-    configuracion.paqueteSinAvance = 300ms;
+    configuracion.paqueteSinAvance = 1s;
     configuracion.bytesPorParteZip = 1024;
     configuracion.fuentePaquete = std::move(fuente);
     configuracion.presupuestoPaquetes = std::move(presupuesto);
@@ -399,7 +399,7 @@ TEST(ZipEnPartesMotor, UnaParteAtascadaAbandonaElPaquete)
         presupuesto);
     EXPECT_EQ(r.fallos,
         (std::vector<std::string> {
-            "No se pudo leer " + g.zip + ": el paquete no avanza desde hace 300 ms, se abandona"}));
+            "No se pudo leer " + g.zip + ": el paquete no avanza desde hace 1 s, se abandona"}));
     EXPECT_EQ(r.archivos, g.col + "/a/x.inf\r\n" + g.col + "/z/y.inf");
     EXPECT_EQ(presupuesto->ocupado(), 0u);
     {
